@@ -34,8 +34,10 @@ private:
 #define KOVRIN_DECLARE_EXCEPTION(Name, Base)                                                             \
     class Name : public Base                                                                         \
     {                                                                                                \
+        using Inherited = Base;                                                                      \
+                                                                                                     \
     public:                                                                                          \
-        using Base::Base;                                                                            \
+        using Inherited::Inherited;                                                                  \
         const char* className() const override { return #Name; }                                     \
     }
 

@@ -1,0 +1,221 @@
+#include "dbx/SqlConnection.h"
+
+#include "core/Big5Codec.h"
+#include "dbx/DatabaseError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QSettings>
+
+namespace dbx {
+namespace {
+
+// Where the per-user settings name the two settings files.
+QString registeredFile(const QString& valueName)
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Borland"),
+                             QStringLiteral("DBExpress"));
+    return settings.value(valueName).toString();
+}
+
+IniFile loadSettingsFile(const QString& path)
+{
+    std::optional<IniFile> ini = IniFile::load(path);
+    if (!ini)
+        throw EDatabaseError(QStringLiteral("Driver/Connection Registry File '%1' not found").arg(path));
+    return *std::move(ini);
+}
+
+driver::Isolation isolationFrom(const ConnectionParams& params)
+{
+    const QString key = QStringLiteral("Interbase TransIsolation");
+    const QString value = params.value(key).trimmed();
+    if (value.isEmpty() || value.compare(QLatin1String("ReadCommited"), Qt::CaseInsensitive) == 0
+        || value.compare(QLatin1String("ReadCommitted"), Qt::CaseInsensitive) == 0)
+        return driver::Isolation::ReadCommitted;
+    if (value.compare(QLatin1String("RepeatableRead"), Qt::CaseInsensitive) == 0)
+        return driver::Isolation::RepeatableRead;
+    if (value.compare(QLatin1String("DirtyRead"), Qt::CaseInsensitive) == 0)
+        return driver::Isolation::DirtyRead;
+    params.refuse(key, QStringLiteral("ReadCommited, RepeatableRead or DirtyRead"));
+}
+
+TextEncoding encodingFor(const ConnectionParams& params)
+{
+    const QString key = QStringLiteral("ServerCharSet");
+    const QString charSet = params.value(key).trimmed();
+    if (charSet.isEmpty() || charSet.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0
+        || charSet.compare(QLatin1String("BIG_5"), Qt::CaseInsensitive) == 0)
+        return TextEncoding::Big5;
+    if (charSet.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+        return TextEncoding::Utf8;
+    params.refuse(key, QStringLiteral("NONE, BIG_5 or UTF8"));
+}
+
+std::string local(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+SqlConnection::SqlConnection(QString name) : m_name(std::move(name)) {}
+
+SqlConnection::~SqlConnection()
+{
+    close();
+}
+
+QString SqlConnection::programDir() const
+{
+    if (!m_programDir.isEmpty())
+        return m_programDir;
+    return QCoreApplication::applicationDirPath() + QDir::separator();
+}
+
+void SqlConnection::open()
+{
+    close();
+    QString connectionFile = registeredFile(QStringLiteral("Connection Registry File"));
+    if (connectionFile.isEmpty())
+        connectionFile = programDir() + QStringLiteral("dbxconnections.ini");
+    const IniFile connections = loadSettingsFile(connectionFile);
+    // Connecting replaces every setting with the section's lines.
+    m_params = ConnectionParams(connections.entries(QStringLiteral("Tolmar")), connectionFile);
+
+    const QString driverName = m_params.value(QStringLiteral("DriverName")).trimmed();
+    if (driverName.isEmpty())
+        throw EDatabaseError(QStringLiteral("Missing DriverName property"));
+
+    QString driverFile = registeredFile(QStringLiteral("Driver Registry File"));
+    if (driverFile.isEmpty())
+        driverFile = programDir() + QStringLiteral("dbxdrivers.ini");
+    const ConnectionParams driverParams(loadSettingsFile(driverFile).entries(driverName), driverFile);
+
+    const QString database = m_params.value(QStringLiteral("Database")).trimmed();
+    if (database.isEmpty())
+        throw EDatabaseError(QStringLiteral("Missing Database property"));
+
+    driver::ConnectParams connect;
+    connect.database = local(database);
+    connect.userName = local(m_params.value(QStringLiteral("User_Name")));
+    connect.password = local(m_params.value(QStringLiteral("Password")));
+    connect.roleName = local(m_params.value(QStringLiteral("RoleName")));
+    connect.charSet = local(m_params.value(QStringLiteral("ServerCharSet")).trimmed());
+    connect.sqlDialect = m_params.intValue(QStringLiteral("SQLDialect"), 3);
+    connect.isolation = isolationFrom(m_params);
+    connect.waitOnLocks = m_params.boolValue(QStringLiteral("WaitOnLocks"), true);
+    connect.commitRetain = m_params.boolValue(QStringLiteral("CommitRetain"), false);
+    connect.trimChar = m_params.boolValue(QStringLiteral("Trim Char"), false);
+    connect.blobSize = m_params.intValue(QStringLiteral("BlobSize"), -1);
+    m_encoding = encodingFor(m_params);
+
+    auto driver = loadDriver(driverParams.value(QStringLiteral("LibraryName")).trimmed(),
+                             driverParams.value(QStringLiteral("VendorLib")).trimmed(),
+                             driverParams.value(QStringLiteral("GetDriverFunc")).trimmed());
+    try {
+        m_connection = driver->connect(connect);
+    } catch (const driver::DriverError& e) {
+        rethrow(e, m_encoding);
+    }
+    m_driver = std::move(driver);
+}
+
+std::unique_ptr<driver::Driver> SqlConnection::loadDriver(const QString& libraryName, const QString& vendorLib,
+                                                          const QString& entryPoint)
+{
+    // The program folder first, by full path; else the system's own search, which never looks in
+    // the current folder. The library stays loaded for the life of the process.
+    const QString inProgramDir = programDir() + libraryName;
+    QLibrary library;
+    library.setFileName(!libraryName.isEmpty() && QFileInfo(inProgramDir).isFile() ? inProgramDir : libraryName);
+    if (libraryName.isEmpty() || !library.load())
+        throw EDatabaseError(QStringLiteral("Unable to Load %1").arg(libraryName));
+    const auto getDriver = reinterpret_cast<driver::GetDriverFunc>(library.resolve(entryPoint.toLatin1().constData()));
+    if (entryPoint.isEmpty() || !getDriver)
+        throw EDatabaseError(QStringLiteral("Unable to Find Procedure %1").arg(entryPoint));
+    try {
+        const std::string dir = local(programDir());
+        return std::unique_ptr<driver::Driver>(getDriver(local(vendorLib).c_str(), dir.c_str(), driver::kApiVersion));
+    } catch (const driver::DriverError& e) {
+        rethrow(e, m_encoding);
+    }
+}
+
+void SqlConnection::close()
+{
+    m_connection.reset();
+    m_driver.reset();
+}
+
+QString SqlConnection::decode(std::string_view bytes) const
+{
+    if (m_encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return kovrin::Big5Codec::decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+std::optional<QByteArray> SqlConnection::encode(QStringView text) const
+{
+    if (m_encoding == TextEncoding::Utf8)
+        return text.toUtf8();
+    return kovrin::Big5Codec::encode(text);
+}
+
+driver::Connection& SqlConnection::connection()
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("%1: Database is not connected").arg(m_name));
+    return *m_connection;
+}
+
+QByteArray SqlConnection::encodeStatement(const QString& sql) const
+{
+    std::optional<QByteArray> text = encode(sql);
+    if (!text)
+        throw EDatabaseError(QStringLiteral("%1: the statement holds '%2', which the connection's character set "
+                                            "cannot hold")
+                                 .arg(m_name, kovrin::Big5Codec::firstUnencodable(sql)));
+    return *std::move(text);
+}
+
+void SqlConnection::execute(const QString& sql, const std::vector<driver::Param>& params)
+{
+    const QByteArray text = encodeStatement(sql);
+    try {
+        connection().execute(std::string_view(text.constData(), size_t(text.size())), params);
+    } catch (const driver::DriverError& e) {
+        rethrow(e, m_encoding);
+    }
+}
+
+void SqlConnection::query(const QString& sql, const std::vector<driver::Param>& params, driver::RowSink& sink)
+{
+    const QByteArray text = encodeStatement(sql);
+    try {
+        connection().query(std::string_view(text.constData(), size_t(text.size())), params, sink);
+    } catch (const driver::DriverError& e) {
+        rethrow(e, m_encoding);
+    }
+}
+
+void SqlConnection::rethrow(const driver::DriverError& error, TextEncoding encoding)
+{
+    const std::string_view raw(error.what());
+    const QString message = encoding == TextEncoding::Utf8
+                                ? QString::fromUtf8(raw.data(), qsizetype(raw.size()))
+                                : kovrin::Big5Codec::decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
+    switch (error.source()) {
+    case driver::DriverError::Source::Load:
+        throw EDatabaseError(QStringLiteral("Unable to Load %1").arg(message));
+    case driver::DriverError::Source::Driver:
+        throw EDatabaseError(QStringLiteral("dbExpress Error: %1").arg(message));
+    case driver::DriverError::Source::Server:
+        break;
+    }
+    throw EDatabaseError(QStringLiteral("SQL Server Error: %1").arg(message));
+}
+
+} // namespace dbx

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dbx/ConnectionParams.h"
+#include "dbx/DriverApi.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace dbx {
+
+/// How the connection's texts are encoded on the wire and in fetched rows.
+enum class TextEncoding { Big5, Utf8 };
+
+/// The program's one link to its database.
+///
+/// Connecting reads section Tolmar of the connection settings file and the driver section it
+/// names, loads the driver library and lets it connect. Every statement then runs in a
+/// transaction of its own that commits when it is done.
+class SqlConnection
+{
+public:
+    explicit SqlConnection(QString name = QStringLiteral("SQLConnection1"));
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    const QString& name() const { return m_name; }
+
+    /// The folder (with its trailing separator) where the settings files and the driver
+    /// library are looked for; the running program's folder unless set.
+    void setProgramDir(const QString& dir) { m_programDir = dir; }
+    QString programDir() const;
+
+    /// Connects as the settings say; throws EDatabaseError with the operator's message.
+    void open();
+    void close();
+    bool isConnected() const { return m_connection != nullptr; }
+
+    /// The settings the last open() used.
+    const ConnectionParams& params() const { return m_params; }
+    TextEncoding textEncoding() const { return m_encoding; }
+
+    QString decode(std::string_view bytes) const;
+    /// text in the connection's encoding, or nothing when a character cannot be held.
+    std::optional<QByteArray> encode(QStringView text) const;
+
+    /// Runs a statement with positional parameters; see driver::Connection::execute().
+    void execute(const QString& sql, const std::vector<driver::Param>& params);
+    /// Runs a SELECT and hands its rows to sink; see driver::Connection::query().
+    void query(const QString& sql, const std::vector<driver::Param>& params, driver::RowSink& sink);
+
+    /// Turns a driver's failure into the operator's message, and throws it.
+    [[noreturn]] static void rethrow(const driver::DriverError& error, TextEncoding encoding);
+
+private:
+    driver::Connection& connection();
+    QByteArray encodeStatement(const QString& sql) const;
+    std::unique_ptr<driver::Driver> loadDriver(const QString& libraryName, const QString& vendorLib,
+                                               const QString& entryPoint);
+
+    QString m_name;
+    QString m_programDir;
+    ConnectionParams m_params;
+    TextEncoding m_encoding = TextEncoding::Big5;
+    std::unique_ptr<driver::Driver> m_driver;
+    std::unique_ptr<driver::Connection> m_connection;
+};
+
+} // namespace dbx

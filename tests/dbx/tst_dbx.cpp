@@ -1,0 +1,343 @@
+#include "TestDatabase.h"
+#include "dbx/ColumnKindNames.h"
+#include "dbx/DatabaseError.h"
+#include "dbx/SqlConnection.h"
+#include "dbx/SqlQuery.h"
+
+#include <QtTest>
+
+using dbx::EDatabaseError;
+using dbx::SqlConnection;
+using dbx::SqlQuery;
+
+namespace {
+
+const QString kDriverLibrary = QStringLiteral(KOVRIN_PROGRAM_DIR "/libdbxint.so");
+
+const QString kSchema = QStringLiteral(R"(
+CREATE TABLE KINDS (
+  ID VARCHAR(10) NOT NULL PRIMARY KEY,
+  NAME VARCHAR(50),
+  FLAG CHAR(1),
+  AMOUNT DOUBLE PRECISION,
+  DAYS INTEGER,
+  MEMO BLOB SUB_TYPE TEXT,
+  PRICE NUMERIC(15,2),
+  BORN DATE
+);
+INSERT INTO KINDS VALUES ('A001', '客戶甲', 'Y', 1.5, 30, '備註一', 12.50, '2026-12-15');
+INSERT INTO KINDS VALUES ('A002', NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+)");
+
+/// A program folder of a test: the settings files and a link to the driver library.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(const TestDatabase& db)
+    {
+        QFile::link(kDriverLibrary, path() + QStringLiteral("libdbxint.so"));
+        writeDrivers(QStringLiteral("[Interbase]\nLibraryName=libdbxint.so\nVendorLib=libfbclient.so.2\n"
+                                    "GetDriverFunc=getSQLDriverINTERBASE\n"));
+        writeConnection(db);
+    }
+
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+
+    void writeConnection(const TestDatabase& db, const QString& extra = {})
+    {
+        write(QStringLiteral("dbxconnections.ini"),
+              QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n"
+                             "RoleName=RoleName\nSQLDialect=3\nBlobSize=-1\nCommitRetain=False\nWaitOnLocks=True\n"
+                             "Interbase TransIsolation=ReadCommited\nTrim Char=False\n%3")
+                  .arg(db.connectString(), db.password(), extra));
+    }
+    void writeDrivers(const QString& text) { write(QStringLiteral("dbxdrivers.ini"), text); }
+    void write(const QString& name, const QString& text)
+    {
+        QFile file(path() + name);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    void remove(const QString& name) { QFile::remove(path() + name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+} // namespace
+
+class TestDbx : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The per-user settings live in a test location, never the developer's own.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(QFile::exists(kDriverLibrary), "the driver library is built into the program folder");
+    }
+
+    void connectsThroughTheSettingsFiles()
+    {
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        connection.open();
+        QVERIFY(connection.isConnected());
+
+        SqlQuery query(QStringLiteral("SQLQuery1"), &connection);
+        query.setSql(QStringLiteral("select ID, NAME from KINDS order by ID"));
+        query.open();
+        QCOMPARE(query.rowCount(), 2);
+        QCOMPARE(query.value(0, 1).toString(), QStringLiteral("客戶甲"));
+        QVERIFY(query.value(1, 1).isNull());
+    }
+
+    void perUserSettingsNameTheFiles()
+    {
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder elsewhere(db);
+        QTemporaryDir emptyProgramDir;
+        QSettings registry(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Borland"),
+                           QStringLiteral("DBExpress"));
+        registry.setValue(QStringLiteral("Connection Registry File"), elsewhere.path() + QStringLiteral("dbxconnections.ini"));
+        registry.setValue(QStringLiteral("Driver Registry File"), elsewhere.path() + QStringLiteral("dbxdrivers.ini"));
+        registry.sync();
+        const auto cleanup = qScopeGuard([&] {
+            registry.clear();
+            registry.sync();
+        });
+
+        // The driver library itself is still looked for in the program folder first, then by
+        // the system's search; give it by full path here.
+        elsewhere.writeDrivers(QStringLiteral("[interbase]\nlibraryname=%1\nvendorlib=libfbclient.so.2\n"
+                                              "getdriverfunc=getSQLDriverINTERBASE\n")
+                                   .arg(kDriverLibrary));
+        SqlConnection connection;
+        connection.setProgramDir(emptyProgramDir.path() + QLatin1Char('/'));
+        connection.open();
+        QVERIFY(connection.isConnected());
+    }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QString>("file");    // settings file to replace ("" for none)
+        QTest::addColumn<QString>("content"); // its new text, "<remove>" to delete it
+        QTest::addColumn<QString>("expected");
+        const QString drivers = QStringLiteral("[Interbase]\nLibraryName=%1\nVendorLib=%2\nGetDriverFunc=%3\n");
+        QTest::newRow("no connection settings file")
+            << "dbxconnections.ini" << "<remove>" << "Driver/Connection Registry File '%1dbxconnections.ini' not found";
+        QTest::newRow("no driver settings file")
+            << "dbxdrivers.ini" << "<remove>" << "Driver/Connection Registry File '%1dbxdrivers.ini' not found";
+        QTest::newRow("no Tolmar section")
+            << "dbxconnections.ini" << "[Other]\nDriverName=Interbase\nDatabase=x.fdb\n" << "Missing DriverName property";
+        QTest::newRow("no DriverName") << "dbxconnections.ini" << "[TOLMAR]\nDatabase=x.fdb\n"
+                                       << "Missing DriverName property";
+        QTest::newRow("no Database") << "dbxconnections.ini" << "[tolmar]\ndrivername=Interbase\n"
+                                     << "Missing Database property";
+        QTest::newRow("driver library missing")
+            << "dbxdrivers.ini" << drivers.arg(QStringLiteral("libnosuchdriver.so"), QStringLiteral("libfbclient.so.2"),
+                                               QStringLiteral("getSQLDriverINTERBASE"))
+            << "Unable to Load libnosuchdriver.so";
+        QTest::newRow("entry point missing")
+            << "dbxdrivers.ini" << drivers.arg(QStringLiteral("libdbxint.so"), QStringLiteral("libfbclient.so.2"),
+                                               QStringLiteral("getSQLDriverNOSUCH"))
+            << "Unable to Find Procedure getSQLDriverNOSUCH";
+        QTest::newRow("vendor library missing")
+            << "dbxdrivers.ini" << drivers.arg(QStringLiteral("libdbxint.so"), QStringLiteral("libnosuchclient.so.2"),
+                                               QStringLiteral("getSQLDriverINTERBASE"))
+            << "Unable to Load libnosuchclient.so.2";
+        QTest::newRow("bad setting") << "dbxconnections.ini"
+                                     << "[Tolmar]\nDriverName=Interbase\nDatabase=x.fdb\nWaitOnLocks=Perhaps\n"
+                                     << "Invalid value 'Perhaps' for WaitOnLocks in '%1dbxconnections.ini': "
+                                        "expected True or False";
+    }
+    void connectFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        TestDatabase db;
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        if (content == QLatin1String("<remove>"))
+            folder.remove(file);
+        else
+            folder.write(file, content);
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        QCOMPARE(failureOf([&] { connection.open(); }), expected.arg(folder.path()));
+        QVERIFY(!connection.isConnected());
+    }
+
+    void serverFailuresCarryTheServersMessage()
+    {
+        TestDatabase db;
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+
+        folder.write(QStringLiteral("dbxconnections.ini"),
+                     QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
+                         .arg(db.connectString() + QStringLiteral(".missing"), db.password()));
+        QString message = failureOf([&] { connection.open(); });
+        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("I/O error")), qPrintable(message));
+
+        folder.writeConnection(db);
+        connection.open();
+        SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
+        query.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
+        message = failureOf([&] { query.open(); });
+        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("Table unknown")) && message.contains(QLatin1String("NO_SUCH_TABLE")),
+                 qPrintable(message));
+    }
+
+    void wrongPasswordIsRefusedWithoutShowingIt()
+    {
+        TestDatabase db;
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        if (!db.viaServer())
+            QSKIP("the embedded engine checks no password; run with KOVRIN_TEST_SERVER");
+        ProgramFolder folder(db);
+        const QString wrong = QStringLiteral("Wr0ngPassw0rd");
+        folder.write(QStringLiteral("dbxconnections.ini"),
+                     QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
+                         .arg(db.connectString(), wrong));
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        const QString message = failureOf([&] { connection.open(); });
+        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("Your user name and password are not defined")), qPrintable(message));
+        QVERIFY(!message.contains(wrong));
+    }
+
+    void namedParametersAreBoundByNameAndSentInOrder()
+    {
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        connection.open();
+
+        SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
+        update.setSql(QStringLiteral("UPDATE KINDS SET FLAG = :FLAG,MEMO=:MEMO  WHERE ID = :ID and NAME <> ':NAME' "));
+        QCOMPARE(update.params().size(), 3);
+        update.paramByName(QStringLiteral("MEMO")).setAsBlob(QStringLiteral("請於週一送達，謝謝。"));
+        update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("A001"));
+        update.paramByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("N"));
+        update.execSql();
+        QCOMPARE(db.column(QStringLiteral("select FLAG || '|' || MEMO from KINDS where ID = 'A001'")),
+                 QStringList{QStringLiteral("N|請於週一送達，謝謝。")});
+
+        // An empty text is an empty value, not a null; no matching row is no error.
+        update.paramByName(QStringLiteral("MEMO")).setAsBlob(QString());
+        update.paramByName(QStringLiteral("FLAG")).setAsString(QString());
+        update.execSql();
+        QCOMPARE(db.column(QStringLiteral("select coalesce(FLAG, 'null') || '|' || coalesce(MEMO, 'null') || '|' "
+                                          "from KINDS where ID = 'A001'")),
+                 QStringList{QStringLiteral("||")});
+        update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("Z999"));
+        update.execSql();
+
+        QCOMPARE(failureOf([&] { update.paramByName(QStringLiteral("NOPE")); }),
+                 QStringLiteral("SQLQuery2: Parameter 'NOPE' not found"));
+    }
+
+    void columnsReportNameKindAndSize()
+    {
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        connection.open();
+        SqlQuery query(QStringLiteral("SQLQuery1"), &connection);
+        query.setSql(QStringLiteral("select * from KINDS order by ID"));
+        query.open();
+
+        QStringList described;
+        for (const auto& c : query.columns())
+            described << QStringLiteral("%1 %2 %3").arg(QString::fromStdString(c.name), dbx::columnKindName(c.kind))
+                             .arg(c.size);
+        QCOMPARE(described, QStringLiteral("ID String 10|NAME String 50|FLAG FixedChar 1|AMOUNT Float 0|DAYS Integer 0|"
+                                "MEMO Memo 0|PRICE BCD 0|BORN Date 0")
+                     .split(QLatin1Char('|')));
+        QCOMPARE(query.value(0, 3).toDouble(), 1.5);
+        QCOMPARE(query.value(0, 4).toLongLong(), 30);
+        QCOMPARE(query.value(0, 5).toString(), QStringLiteral("備註一"));
+        QCOMPARE(query.value(0, 6).toString(), QStringLiteral("12.50"));
+        QCOMPARE(query.value(0, 7).toString(), QStringLiteral("2026-12-15"));
+    }
+
+    void chineseTextRoundTrips_data()
+    {
+        QTest::addColumn<QString>("serverCharSet");
+        QTest::newRow("character set absent: Big5 bytes") << QString();
+        QTest::newRow("UTF8") << QStringLiteral("UTF8");
+    }
+    void chineseTextRoundTrips()
+    {
+        QFETCH(QString, serverCharSet);
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        if (!serverCharSet.isEmpty())
+            folder.writeConnection(db, QStringLiteral("ServerCharSet=%1\n").arg(serverCharSet));
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        connection.open();
+
+        SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
+        update.setSql(QStringLiteral("UPDATE KINDS SET NAME = :NAME, MEMO = :MEMO WHERE ID = :ID"));
+        update.paramByName(QStringLiteral("NAME")).setAsString(QStringLiteral("臺北市信義區松仁路１００號"));
+        update.paramByName(QStringLiteral("MEMO")).setAsBlob(QStringLiteral("許功蓋：「貨到付款」"));
+        update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("A002"));
+        update.execSql();
+
+        SqlQuery select(QStringLiteral("SQLQuery1"), &connection);
+        select.setSql(QStringLiteral("select NAME, MEMO from KINDS where ID = 'A002'"));
+        select.open();
+        QCOMPARE(select.value(0, 0).toString(), QStringLiteral("臺北市信義區松仁路１００號"));
+        QCOMPARE(select.value(0, 1).toString(), QStringLiteral("許功蓋：「貨到付款」"));
+        // What another client reads back is the same text, so the database holds real Big5.
+        QCOMPARE(db.column(QStringLiteral("select NAME from KINDS where ID = 'A002'")),
+                 QStringList{QStringLiteral("臺北市信義區松仁路１００號")});
+
+        // A text Big5 cannot hold is refused, and nothing is stored.
+        update.paramByName(QStringLiteral("NAME")).setAsString(QStringLiteral("简体字这里"));
+        const QString message = failureOf([&] { update.execSql(); });
+        QVERIFY2(message.contains(QLatin1String("这")) || message.contains(QLatin1String("transliterate")),
+                 qPrintable(message));
+        QCOMPARE(db.column(QStringLiteral("select NAME from KINDS where ID = 'A002'")),
+                 QStringList{QStringLiteral("臺北市信義區松仁路１００號")});
+    }
+
+    void positionalFormSkipsLiteralsAndComments()
+    {
+        const auto p = SqlQuery::toPositional(
+            QStringLiteral("select ':X', \"A:B\" from T -- :C\nwhere A = :A and B=:B_2 and C = :A"));
+        QCOMPARE(p.sql, QStringLiteral("select ':X', \"A:B\" from T -- :C\nwhere A = ? and B=? and C = ?"));
+        QCOMPARE(p.names, QStringLiteral("A B_2 A").split(QLatin1Char(' ')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbx)
+#include "tst_dbx.moc"
