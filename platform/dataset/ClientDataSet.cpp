@@ -1,0 +1,616 @@
+#include "dataset/ClientDataSet.h"
+
+#include "core/Big5Codec.h"
+#include "dataset/DataSetProvider.h"
+#include "dbx/ColumnKindNames.h"
+#include "dbx/DatabaseError.h"
+
+#include <QLocale>
+
+#include <cstring>
+
+namespace ds {
+
+using dbx::EDatabaseError;
+using dbx::driver::ColumnKind;
+
+namespace {
+
+template <typename T>
+T fromBytes(const QByteArray& bytes)
+{
+    T value{};
+    if (bytes.size() == sizeof value)
+        std::memcpy(&value, bytes.constData(), sizeof value);
+    return value;
+}
+
+template <typename T>
+std::string_view asBytes(const T& value)
+{
+    return {reinterpret_cast<const char*>(&value), sizeof value};
+}
+
+bool isTextKind(ColumnKind kind)
+{
+    return kind == ColumnKind::Text || kind == ColumnKind::FixedText || kind == ColumnKind::Memo;
+}
+
+// Whether a column can feed a field of the given kind.
+bool fits(Field::Kind field, ColumnKind column)
+{
+    switch (field) {
+    case Field::Kind::Text:
+        return column == ColumnKind::Text || column == ColumnKind::FixedText;
+    case Field::Kind::Memo:
+        return column == ColumnKind::Memo;
+    case Field::Kind::Float:
+        return column == ColumnKind::Float;
+    case Field::Kind::Integer:
+        return column == ColumnKind::Integer;
+    }
+    return false;
+}
+
+ColumnKind columnKindFor(Field::Kind kind)
+{
+    switch (kind) {
+    case Field::Kind::Text:
+        return ColumnKind::Text;
+    case Field::Kind::Memo:
+        return ColumnKind::Memo;
+    case Field::Kind::Float:
+        return ColumnKind::Float;
+    case Field::Kind::Integer:
+        return ColumnKind::Integer;
+    }
+    return ColumnKind::Text;
+}
+
+Field::Kind fieldKindFor(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Memo:
+        return Field::Kind::Memo;
+    case ColumnKind::Float:
+        return Field::Kind::Float;
+    case ColumnKind::Integer:
+        return Field::Kind::Integer;
+    default:
+        return Field::Kind::Text;
+    }
+}
+
+// The longest prefix of text that fits size bytes of Big5, never splitting a character.
+QString cutToBig5Size(const QString& text, int size)
+{
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int width = text[i].unicode() < 0x80 ? 1 : 2;
+        if (bytes + width > size)
+            return text.left(i);
+        bytes += width;
+        if (text[i].isHighSurrogate() && i + 1 < text.size())
+            ++i; // a character outside the basic plane: both halves go or stay together
+    }
+    return text;
+}
+
+} // namespace
+
+/// Turns fetched rows into stored rows.
+class ClientDataSet::Loader final : public dbx::driver::RowSink
+{
+public:
+    explicit Loader(ClientDataSet& dataSet) : m_dataSet(dataSet) {}
+
+    void columns(const std::vector<dbx::driver::Column>& columns) override { m_dataSet.m_columns = columns; }
+    void restart() override
+    {
+        m_dataSet.m_rows.clear();
+        m_dataSet.m_store.clear();
+    }
+    void row(const dbx::driver::RowView& view) override
+    {
+        m_builder.clear();
+        const auto& columns = m_dataSet.m_columns;
+        for (int i = 0; i < int(columns.size()); ++i) {
+            if (view.isNull(i)) {
+                m_builder.addNull();
+                continue;
+            }
+            switch (columns[std::size_t(i)].kind) {
+            case ColumnKind::Text:
+            case ColumnKind::FixedText:
+            case ColumnKind::Memo:
+            case ColumnKind::Blob:
+                m_builder.add(view.bytes(i));
+                break;
+            case ColumnKind::Float: {
+                const double value = view.toDouble(i);
+                m_builder.add(asBytes(value));
+                break;
+            }
+            case ColumnKind::Integer:
+            case ColumnKind::BigInt: {
+                const qint64 value = view.toInt64(i);
+                m_builder.add(asBytes(value));
+                break;
+            }
+            default:
+                m_builder.add(view.toText(i));
+                break;
+            }
+        }
+        const char* stored = m_dataSet.m_store.store(m_builder);
+        m_dataSet.m_rows.push_back(Row{stored, stored});
+    }
+
+private:
+    ClientDataSet& m_dataSet;
+    RowStore::Builder m_builder;
+};
+
+ClientDataSet::ClientDataSet(const QString& name, QObject* owner) : QObject(owner)
+{
+    setObjectName(name);
+}
+
+ClientDataSet::~ClientDataSet() = default;
+
+void ClientDataSet::fail(const QString& message) const
+{
+    throw EDatabaseError(objectName() + QStringLiteral(": ") + message);
+}
+
+Field& ClientDataSet::addField(Field::Definition definition)
+{
+    m_fields.push_back(std::make_unique<Field>(*this, std::move(definition)));
+    return *m_fields.back();
+}
+
+void ClientDataSet::clearFields()
+{
+    if (isActive())
+        fail(QStringLiteral("Cannot perform this operation on an open dataset"));
+    m_fields.clear();
+}
+
+Field* ClientDataSet::findField(const QString& name) const
+{
+    for (const auto& f : m_fields)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field& ClientDataSet::fieldByName(const QString& name) const
+{
+    if (Field* f = findField(name))
+        return *f;
+    fail(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+int ClientDataSet::positionOf(const Field& field) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].get() == &field)
+            return int(i);
+    return -1;
+}
+
+void ClientDataSet::moveField(Field& field, int position)
+{
+    const int from = positionOf(field);
+    const int to = std::clamp(position, 0, fieldCount() - 1);
+    if (from < 0 || from == to)
+        return;
+    auto moved = std::move(m_fields[std::size_t(from)]);
+    m_fields.erase(m_fields.begin() + from);
+    m_fields.insert(m_fields.begin() + to, std::move(moved));
+}
+
+DataSetProvider& ClientDataSet::provider() const
+{
+    DataSetProvider* found = nullptr;
+    if (!m_providerName.isEmpty() && parent())
+        found = parent()->findChild<DataSetProvider*>(m_providerName, Qt::FindDirectChildrenOnly);
+    if (!found)
+        fail(QStringLiteral("Missing data provider or data packet"));
+    return *found;
+}
+
+void ClientDataSet::open()
+{
+    if (isActive())
+        return;
+    DataSetProvider& source = provider();
+    emit aboutToReset();
+    try {
+        Loader loader(*this);
+        source.fetch(m_commandText, loader);
+        m_encoding = source.textEncoding();
+        bindFields();
+    } catch (...) {
+        m_rows.clear();
+        m_store.clear();
+        m_columns.clear();
+        emit reset();
+        throw;
+    }
+    m_state = State::Browse;
+    m_modified = false;
+    m_current = m_rows.empty() ? -1 : 0;
+    emit reset();
+    emit stateChanged(m_state);
+}
+
+void ClientDataSet::bindFields()
+{
+    if (m_fields.empty()) {
+        for (const auto& column : m_columns) {
+            Field::Definition def;
+            def.name = QString::fromStdString(column.name);
+            def.kind = fieldKindFor(column.kind);
+            def.size = column.size;
+            addField(def);
+        }
+    }
+    for (auto& f : m_fields) {
+        f->m_column = -1;
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (QString::fromStdString(m_columns[i].name).compare(f->name(), Qt::CaseInsensitive) == 0)
+                f->m_column = int(i);
+        if (f->m_column < 0)
+            fail(QStringLiteral("Field '%1' not found").arg(f->displayName()));
+        const auto& column = m_columns[std::size_t(f->m_column)];
+        if (!fits(f->kind(), column.kind))
+            fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                     .arg(f->displayName(), f->kindName(), dbx::columnKindName(column.kind)));
+        // A narrower text column narrows the field; a wider one is taken as it is.
+        f->m_size = f->m_def.size;
+        if (f->kind() == Field::Kind::Text && column.size > 0 && (f->m_size <= 0 || column.size < f->m_size))
+            f->m_size = column.size;
+    }
+}
+
+void ClientDataSet::createDataSet()
+{
+    if (isActive())
+        close();
+    emit aboutToReset();
+    m_columns.clear();
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        Field& f = *m_fields[i];
+        dbx::driver::Column column;
+        column.name = f.name().toStdString();
+        column.kind = columnKindFor(f.kind());
+        column.size = f.kind() == Field::Kind::Text ? f.m_def.size : 0;
+        m_columns.push_back(column);
+        f.m_column = int(i);
+        f.m_size = f.m_def.size;
+    }
+    m_encoding = dbx::TextEncoding::Big5;
+    m_state = State::Browse;
+    m_modified = false;
+    m_current = -1;
+    emit reset();
+    emit stateChanged(m_state);
+}
+
+void ClientDataSet::close()
+{
+    if (!isActive())
+        return;
+    emit aboutToReset();
+    m_rows.clear();
+    m_store.clear();
+    m_buffer.clear();
+    m_columns.clear();
+    for (auto& f : m_fields)
+        f->m_column = -1;
+    m_current = -1;
+    m_modified = false;
+    m_state = State::Inactive;
+    emit reset();
+    emit stateChanged(m_state);
+}
+
+void ClientDataSet::requireActive() const
+{
+    if (!isActive())
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void ClientDataSet::requireEditing() const
+{
+    if (!isEditing())
+        fail(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void ClientDataSet::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void ClientDataSet::setCurrent(int row)
+{
+    if (row == m_current)
+        return;
+    const int previous = m_current;
+    m_current = row;
+    emit currentRowChanged(row, previous);
+}
+
+CellValue ClientDataSet::cell(int row, int column) const
+{
+    if (row == m_current && isEditing())
+        return m_buffer.at(std::size_t(column));
+    const auto bytes = RowStore::cell(m_rows.at(std::size_t(row)).current, column);
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray(bytes->data(), qsizetype(bytes->size()));
+}
+
+std::optional<CellValue> ClientDataSet::originalCell(int row, int column) const
+{
+    const char* original = m_rows.at(std::size_t(row)).original;
+    if (!original)
+        return std::nullopt;
+    const auto bytes = RowStore::cell(original, column);
+    if (!bytes)
+        return CellValue{};
+    return CellValue(QByteArray(bytes->data(), qsizetype(bytes->size())));
+}
+
+CellValue ClientDataSet::currentCell(int column) const
+{
+    if (m_current < 0)
+        return std::nullopt;
+    return cell(m_current, column);
+}
+
+QString ClientDataSet::decode(const CellValue& cell, ColumnKind kind) const
+{
+    if (!cell)
+        return {};
+    if (isTextKind(kind)) {
+        const std::string_view bytes(cell->constData(), std::size_t(cell->size()));
+        if (m_encoding == dbx::TextEncoding::Utf8)
+            return QString::fromUtf8(*cell);
+        return kovrin::Big5Codec::decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    }
+    switch (kind) {
+    case ColumnKind::Float:
+        return QString::number(fromBytes<double>(*cell), 'g', 15);
+    case ColumnKind::Integer:
+    case ColumnKind::BigInt:
+        return QString::number(fromBytes<qint64>(*cell));
+    default:
+        return QString::fromLatin1(*cell);
+    }
+}
+
+bool ClientDataSet::isNull(int row, const Field& field) const
+{
+    if (row < 0 || row >= rowCount() || field.m_column < 0)
+        return true;
+    if (row == m_current && isEditing())
+        return !m_buffer.at(std::size_t(field.m_column)).has_value();
+    return !RowStore::cell(m_rows[std::size_t(row)].current, field.m_column).has_value();
+}
+
+QString ClientDataSet::text(int row, const Field& field) const
+{
+    if (row < 0 || row >= rowCount() || field.m_column < 0)
+        return {};
+    return decode(cell(row, field.m_column), m_columns[std::size_t(field.m_column)].kind);
+}
+
+void ClientDataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void ClientDataSet::setCurrentRow(int row)
+{
+    requireActive();
+    if (row == m_current && !isEditing())
+        return;
+    // Cancelling an unchanged new row removes it, and the rows after it move up by one.
+    const int vanishing = m_state == State::Insert && !m_modified ? m_current : -1;
+    checkBrowseMode();
+    if (vanishing >= 0 && row > vanishing)
+        --row;
+    if (m_rows.empty())
+        return;
+    setCurrent(std::clamp(row, 0, rowCount() - 1));
+}
+
+void ClientDataSet::beginEdit(State state)
+{
+    m_buffer.assign(m_columns.size(), std::nullopt);
+    if (state == State::Edit)
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            m_buffer[i] = cell(m_current, int(i));
+    m_modified = false;
+    setState(state);
+}
+
+void ClientDataSet::edit()
+{
+    requireActive();
+    if (isEditing())
+        return;
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    if (m_rows.empty()) {
+        insert();
+        return;
+    }
+    beginEdit(State::Edit);
+}
+
+void ClientDataSet::startNewRow(int at)
+{
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    emit rowsAboutToBeInserted(at, at);
+    m_rows.insert(m_rows.begin() + at, Row{});
+    // The rows from `at` on moved down by one: the current index follows its row.
+    if (m_current >= at)
+        ++m_current;
+    emit rowsInserted(at, at);
+    setCurrent(at);
+    beginEdit(State::Insert);
+    emit rowChanged(at);
+}
+
+void ClientDataSet::insert()
+{
+    requireActive();
+    checkBrowseMode();
+    startNewRow(m_current < 0 ? 0 : m_current);
+}
+
+void ClientDataSet::append()
+{
+    requireActive();
+    checkBrowseMode();
+    startNewRow(rowCount());
+}
+
+void ClientDataSet::post()
+{
+    requireEditing();
+    // A required field without a value is refused before anything leaves the program.
+    for (const auto& f : m_fields)
+        if (f->required() && f->m_column >= 0 && !m_buffer[std::size_t(f->m_column)])
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->displayName()));
+    if (m_beforePost)
+        m_beforePost();
+    RowStore::Builder builder;
+    for (const CellValue& c : m_buffer)
+        builder.add(c);
+    m_rows[std::size_t(m_current)].current = m_store.store(builder);
+    m_buffer.clear();
+    m_modified = false;
+    setState(State::Browse);
+    emit rowChanged(m_current);
+}
+
+void ClientDataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    const int row = m_current;
+    m_buffer.clear();
+    m_modified = false;
+    if (m_state == State::Insert) {
+        setState(State::Browse);
+        emit rowsAboutToBeRemoved(row, row);
+        m_rows.erase(m_rows.begin() + row);
+        m_current = -1;
+        emit rowsRemoved(row, row);
+        setCurrent(m_rows.empty() ? -1 : std::min(row, rowCount() - 1));
+        return;
+    }
+    setState(State::Browse);
+    emit rowChanged(row);
+}
+
+void ClientDataSet::deleteRow()
+{
+    requireActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_rows.empty())
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    m_buffer.clear();
+    m_modified = false;
+    setState(State::Browse);
+    const int row = m_current;
+    emit rowsAboutToBeRemoved(row, row);
+    m_rows.erase(m_rows.begin() + row);
+    m_current = -1;
+    emit rowsRemoved(row, row);
+    setCurrent(m_rows.empty() ? -1 : std::min(row, rowCount() - 1));
+}
+
+void ClientDataSet::storeCell(Field& field, CellValue value)
+{
+    requireEditing();
+    if (field.isReadOnly())
+        fail(QStringLiteral("Field '%1' cannot be modified").arg(field.displayName()));
+    m_buffer.at(std::size_t(field.m_column)) = std::move(value);
+    m_modified = true;
+    emit fieldChanged(m_current, &field);
+}
+
+void ClientDataSet::setFieldText(Field& field, const QString& text)
+{
+    requireEditing();
+    switch (field.kind()) {
+    case Field::Kind::Text:
+    case Field::Kind::Memo: {
+        const QString kept = field.kind() == Field::Kind::Text && field.size() > 0 ? cutToBig5Size(text, field.size())
+                                                                                  : text;
+        if (m_encoding == dbx::TextEncoding::Utf8) {
+            storeCell(field, kept.toUtf8());
+            return;
+        }
+        std::optional<QByteArray> bytes = kovrin::Big5Codec::encode(kept);
+        if (!bytes)
+            throw kovrin::EConvertError(QStringLiteral("Field '%1' cannot hold '%2': the Big5 character set has no "
+                                                       "such character")
+                                            .arg(field.displayName(), kovrin::Big5Codec::firstUnencodable(kept)));
+        storeCell(field, *std::move(bytes));
+        return;
+    }
+    case Field::Kind::Float: {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty()) {
+            storeCell(field, std::nullopt);
+            return;
+        }
+        bool ok = false;
+        const double value = QLocale::c().toDouble(trimmed, &ok);
+        if (!ok)
+            throw kovrin::EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        storeCell(field, QByteArray(asBytes(value).data(), sizeof value));
+        return;
+    }
+    case Field::Kind::Integer: {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty()) {
+            storeCell(field, std::nullopt);
+            return;
+        }
+        bool ok = false;
+        const qint64 value = trimmed.toInt(&ok);
+        if (!ok)
+            throw kovrin::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        storeCell(field, QByteArray(asBytes(value).data(), sizeof value));
+        return;
+    }
+    }
+}
+
+void ClientDataSet::clearField(Field& field)
+{
+    storeCell(field, std::nullopt);
+}
+
+} // namespace ds

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+namespace ds {
+
+class ClientDataSet;
+
+/// Links a data set to the controls that show and edit it.
+class DataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataSource(const QString& name, QObject* owner = nullptr) : QObject(owner) { setObjectName(name); }
+
+    void setDataSet(ClientDataSet* dataSet) { m_dataSet = dataSet; }
+    ClientDataSet* dataSet() const { return m_dataSet; }
+    /// Whether a control may start editing the data set on its own when a value is changed.
+    bool autoEdit() const { return m_autoEdit; }
+    void setAutoEdit(bool autoEdit) { m_autoEdit = autoEdit; }
+
+private:
+    ClientDataSet* m_dataSet = nullptr;
+    bool m_autoEdit = true;
+};
+
+} // namespace ds

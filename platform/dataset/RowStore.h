@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ds {
+
+/// A cell as stored: null, or bytes (texts in the data set's encoding, numbers in binary).
+using CellValue = std::optional<QByteArray>;
+
+/// Compact storage for the rows of a data set.
+///
+/// A row is one run of bytes inside large shared blocks: per cell a length prefix (a varint
+/// of length + 1, 0 for null) followed by the cell's bytes. A hundred thousand rows of some
+/// seventy cells then cost little more than their text.
+class RowStore
+{
+public:
+    /// Builds one row cell by cell, then stores it.
+    class Builder
+    {
+    public:
+        void clear() { m_bytes.clear(); }
+        void addNull() { m_bytes.push_back('\0'); }
+        void add(std::string_view bytes);
+        void add(const CellValue& cell);
+
+    private:
+        friend class RowStore;
+        std::string m_bytes;
+    };
+
+    const char* store(const Builder& row);
+    void clear();
+    std::size_t bytesUsed() const { return m_used; }
+
+    /// Cell `index` of a stored row; nothing when it is null. A null row reads as all nulls.
+    static std::optional<std::string_view> cell(const char* row, int index);
+
+private:
+    static constexpr std::size_t kBlockSize = 256 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_free = 0;
+    char* m_next = nullptr;
+    std::size_t m_used = 0;
+};
+
+} // namespace ds

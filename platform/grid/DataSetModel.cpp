@@ -1,0 +1,117 @@
+#include "grid/DataSetModel.h"
+
+#include "dataset/ClientDataSet.h"
+
+namespace grid {
+
+DataSetModel::DataSetModel(ds::ClientDataSet* dataSet, QObject* parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet)
+{
+    using ds::ClientDataSet;
+    connect(dataSet, &ClientDataSet::aboutToReset, this, [this] { beginResetModel(); });
+    connect(dataSet, &ClientDataSet::reset, this, [this] {
+        rebuildColumns();
+        endResetModel();
+    });
+    connect(dataSet, &ClientDataSet::fieldsChanged, this, [this] {
+        beginResetModel();
+        rebuildColumns();
+        endResetModel();
+    });
+    connect(dataSet, &ClientDataSet::rowsAboutToBeInserted, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataSet, &ClientDataSet::rowsInserted, this, [this] { endInsertRows(); });
+    connect(dataSet, &ClientDataSet::rowsAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(dataSet, &ClientDataSet::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(dataSet, &ClientDataSet::fieldChanged, this, [this](int row, const ds::Field* field) {
+        const int column = columnOf(field);
+        if (column >= 0)
+            emit dataChanged(index(row, column), index(row, column));
+    });
+    connect(dataSet, &ClientDataSet::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    rebuildColumns();
+}
+
+void DataSetModel::rebuildColumns()
+{
+    m_columns.clear();
+    for (int i = 0; i < m_dataSet->fieldCount(); ++i)
+        if (m_dataSet->field(i).isVisible())
+            m_columns.push_back(&m_dataSet->field(i));
+}
+
+ds::Field* DataSetModel::fieldAt(int column) const
+{
+    return column >= 0 && column < int(m_columns.size()) ? m_columns[std::size_t(column)] : nullptr;
+}
+
+int DataSetModel::columnOf(const ds::Field* field) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i] == field)
+            return int(i);
+    return -1;
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_dataSet->rowCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    const ds::Field* field = fieldAt(index.column());
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !field)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return m_dataSet->text(index.row(), *field);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue<Qt::Alignment>(Qt::AlignVCenter
+                                                  | (field->isNumeric() ? Qt::AlignRight : Qt::AlignLeft));
+    default:
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const ds::Field* field = fieldAt(section);
+    return field ? QVariant(field->displayName()) : QVariant();
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    const ds::Field* field = fieldAt(index.column());
+    if (!index.isValid() || !field)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!field->isReadOnly() && m_dataSet->canModify())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    ds::Field* field = fieldAt(index.column());
+    if (role != Qt::EditRole || !field || index.row() != m_dataSet->currentRow())
+        return false;
+    if (!m_dataSet->isEditing())
+        m_dataSet->edit();
+    field->setAsString(value.toString());
+    return true;
+}
+
+} // namespace grid

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace ds {
+class ClientDataSet;
+class Field;
+} // namespace ds
+
+namespace grid {
+
+/// Shows a data set's rows and visible fields (in field order) to item views.
+///
+/// A thin adapter: the data set holds the rows and their edit state and tells what changed;
+/// the model turns that into the matching model signals, cell by cell where it can.
+class DataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit DataSetModel(ds::ClientDataSet* dataSet, QObject* parent = nullptr);
+
+    ds::ClientDataSet* dataSet() const { return m_dataSet; }
+    /// The field shown in a column, nullptr outside.
+    ds::Field* fieldAt(int column) const;
+    int columnOf(const ds::Field* field) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    /// Writes text into the field of the current row, starting an edit of it first; the
+    /// data set refuses what the field cannot hold.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    void rebuildColumns();
+
+    ds::ClientDataSet* m_dataSet;
+    std::vector<ds::Field*> m_columns;
+};
+
+} // namespace grid

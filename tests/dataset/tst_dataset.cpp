@@ -1,0 +1,381 @@
+#include "TestDatabase.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+#include "dbx/DatabaseError.h"
+#include "dbx/SqlConnection.h"
+#include "dbx/SqlQuery.h"
+#include "grid/DataSetModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+using ds::ClientDataSet;
+using ds::Field;
+using State = ds::ClientDataSet::State;
+
+namespace {
+
+const QString kSchema = QStringLiteral(R"(
+CREATE TABLE PEOPLE (
+  FLAG CHAR(1),
+  MEMO BLOB SUB_TYPE TEXT,
+  ID VARCHAR(10) NOT NULL PRIMARY KEY,
+  NAME VARCHAR(8),
+  RATE DOUBLE PRECISION,
+  DAYS INTEGER,
+  PRICE NUMERIC(15,2),
+  EXTRA VARCHAR(20)
+);
+INSERT INTO PEOPLE VALUES ('Y', '老客戶', 'P1', '王小明', 0.5, 30, 1.25, '隨行一');
+INSERT INTO PEOPLE VALUES (NULL, NULL, 'P2', '李大同', NULL, NULL, NULL, NULL);
+INSERT INTO PEOPLE VALUES ('N', '', 'P3', 'Acme', 2, 7, 0, 'x');
+)");
+
+QString failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const kovrin::Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+/// A database, a connection and the provider chain of a client data set, owned like the
+/// window owns them.
+struct Chain
+{
+    TestDatabase db{kSchema};
+    QTemporaryDir programDir;
+    dbx::SqlConnection connection;
+    dbx::SqlQuery query{QStringLiteral("SQL_People"), &connection};
+    QObject owner;
+    ds::DataSetProvider* provider = new ds::DataSetProvider(QStringLiteral("DSP_People"), &owner);
+    ClientDataSet* dataSet = new ClientDataSet(QStringLiteral("CDS_People"), &owner);
+
+    Chain()
+    {
+        QFile::link(QStringLiteral(KOVRIN_PROGRAM_DIR "/libdbxint.so"), programDir.filePath(QStringLiteral("libdbxint.so")));
+        write(QStringLiteral("dbxdrivers.ini"), QStringLiteral("[Interbase]\nLibraryName=libdbxint.so\n"
+                                                               "VendorLib=libfbclient.so.2\nGetDriverFunc=getSQLDriverINTERBASE\n"));
+        write(QStringLiteral("dbxconnections.ini"),
+              QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
+                  .arg(db.connectString(), db.password()));
+        connection.setProgramDir(programDir.path() + QLatin1Char('/'));
+        query.setSql(QStringLiteral("select * from PEOPLE order by ID"));
+        provider->setDataSet(&query);
+        dataSet->setProviderName(QStringLiteral("DSP_People"));
+    }
+    void write(const QString& name, const QString& text)
+    {
+        QFile f(programDir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    void declareFields()
+    {
+        dataSet->addField({QStringLiteral("FLAG"), Field::Kind::Text, 1, false, QStringLiteral("選擇"), 4});
+        dataSet->addField({QStringLiteral("MEMO"), Field::Kind::Memo, 0, false, {}, 10});
+        dataSet->addField({QStringLiteral("ID"), Field::Kind::Text, 10, true, QStringLiteral("代號"), 10});
+        dataSet->addField({QStringLiteral("NAME"), Field::Kind::Text, 50, false, QStringLiteral("名稱"), 20});
+        dataSet->addField({QStringLiteral("RATE"), Field::Kind::Float, 0, false, {}, 10});
+        dataSet->addField({QStringLiteral("DAYS"), Field::Kind::Integer, 0, false, {}, 10});
+    }
+    void open()
+    {
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        connection.open();
+        declareFields();
+        dataSet->open();
+    }
+    QStringList ids() const
+    {
+        QStringList out;
+        for (int r = 0; r < dataSet->rowCount(); ++r)
+            out << dataSet->text(r, dataSet->fieldByName(QStringLiteral("ID")));
+        return out;
+    }
+};
+
+} // namespace
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensAllRowsWithEveryColumn()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        QCOMPARE(d.state(), State::Browse);
+        QCOMPARE(c.ids(), QStringLiteral("P1 P2 P3").split(QLatin1Char(' ')));
+        QCOMPARE(d.currentRow(), 0);
+        QCOMPARE(d.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("王小明"));
+        QCOMPARE(d.fieldByName(QStringLiteral("RATE")).asString(), QStringLiteral("0.5"));
+        QCOMPARE(d.fieldByName(QStringLiteral("DAYS")).asString(), QStringLiteral("30"));
+        QCOMPARE(d.fieldByName(QStringLiteral("MEMO")).asString(), QStringLiteral("老客戶"));
+        // Columns without a field travel with the rows.
+        QCOMPARE(int(d.columns().size()), 8);
+        QCOMPARE(d.decode(d.cell(0, 7), d.columns()[7].kind), QStringLiteral("隨行一"));
+        QCOMPARE(d.decode(d.cell(0, 6), d.columns()[6].kind), QStringLiteral("1.25"));
+        // A narrower column narrows the field.
+        QCOMPARE(d.fieldByName(QStringLiteral("NAME")).size(), 8);
+        QCOMPARE(d.fieldByName(QStringLiteral("ID")).size(), 10);
+        QVERIFY(d.isNull(1, d.fieldByName(QStringLiteral("FLAG"))));
+        QVERIFY(!d.isNull(2, d.fieldByName(QStringLiteral("MEMO"))));
+    }
+
+    void openFailsOnColumnsThatDoNotFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing, labelled") << "PHONE" << int(Field::Kind::Text) << "電話"
+                                           << "CDS_People: Field '電話' not found";
+        QTest::newRow("missing, unlabelled") << "PHONE" << int(Field::Kind::Text) << ""
+                                             << "CDS_People: Field 'PHONE' not found";
+        QTest::newRow("decimal for float") << "PRICE" << int(Field::Kind::Float) << ""
+                                           << "CDS_People: Type mismatch for field 'PRICE', expecting: Float actual: BCD";
+        QTest::newRow("text for memo") << "EXTRA" << int(Field::Kind::Memo) << "附註"
+                                       << "CDS_People: Type mismatch for field '附註', expecting: Memo actual: String";
+    }
+    void openFailsOnColumnsThatDoNotFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(QString, expected);
+        Chain c;
+        QVERIFY2(c.db.isValid(), qPrintable(c.db.error()));
+        c.connection.open();
+        c.declareFields();
+        c.dataSet->addField({name, Field::Kind(kind), 20, false, label, 10});
+        QCOMPARE(failureOf([&] { c.dataSet->open(); }), expected);
+        QVERIFY(!c.dataSet->isActive());
+        QCOMPARE(c.dataSet->rowCount(), 0);
+    }
+
+    void commandTextReplacesTheProvidersAndCloseDropsChanges()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        d.edit();
+        d.fieldByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("Y"));
+        d.close();
+        d.setCommandText(QStringLiteral("SELECT * FROM PEOPLE WHERE FLAG = 'Y' ORDER BY ID"));
+        d.open();
+        QCOMPARE(c.ids(), QStringList{QStringLiteral("P1")});
+        QCOMPARE(c.query.sql(), QStringLiteral("select * from PEOPLE order by ID"));
+    }
+
+    void editPostAndCancel()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        Field& name = d.fieldByName(QStringLiteral("NAME"));
+        QCOMPARE(failureOf([&] { name.setAsString(QStringLiteral("x")); }),
+                 QStringLiteral("CDS_People: Dataset not in edit or insert mode"));
+
+        d.edit();
+        QCOMPARE(d.state(), State::Edit);
+        QVERIFY(!d.isModified());
+        name.setAsString(QStringLiteral("張三"));
+        QVERIFY(d.isModified());
+        d.cancel();
+        QCOMPARE(name.asString(), QStringLiteral("王小明"));
+
+        int hookRuns = 0;
+        QString seen;
+        d.setBeforePost([&] {
+            ++hookRuns;
+            seen = name.asString();
+        });
+        d.edit();
+        name.setAsString(QStringLiteral("張三"));
+        d.post();
+        QCOMPARE(hookRuns, 1);
+        QCOMPARE(seen, QStringLiteral("張三"));
+        QCOMPARE(d.state(), State::Browse);
+        QCOMPARE(name.asString(), QStringLiteral("張三"));
+        QCOMPARE(*name.oldAsString(), QStringLiteral("王小明"));
+
+        // A failing hook keeps the row in edit with its changes.
+        d.setBeforePost([] { throw dbx::EDatabaseError(QStringLiteral("refused")); });
+        d.edit();
+        name.setAsString(QStringLiteral("李四"));
+        QCOMPARE(failureOf([&] { d.next(); }), QStringLiteral("refused"));
+        QCOMPARE(d.state(), State::Edit);
+        QCOMPARE(d.currentRow(), 0);
+        QCOMPARE(name.asString(), QStringLiteral("李四"));
+    }
+
+    void movingPostsChangedRowsAndCancelsUnchangedOnes()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        int posts = 0;
+        d.setBeforePost([&] { ++posts; });
+
+        d.edit(); // unchanged: a move cancels it
+        d.next();
+        QCOMPARE(posts, 0);
+        QCOMPARE(d.state(), State::Browse);
+        QCOMPARE(d.currentRow(), 1);
+
+        d.edit();
+        d.fieldByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("Y"));
+        d.setCurrentRow(1); // a move that does not move still posts
+        QCOMPARE(posts, 1);
+        QCOMPARE(d.state(), State::Browse);
+
+        d.append(); // an unchanged new row vanishes when left
+        QCOMPARE(d.rowCount(), 4);
+        QCOMPARE(d.state(), State::Insert);
+        d.prior();
+        QCOMPARE(d.rowCount(), 3);
+        QCOMPARE(d.currentRow(), 2);
+        QCOMPARE(posts, 1);
+
+        d.setCurrentRow(1);
+        d.insert(); // before the current row
+        QCOMPARE(d.currentRow(), 1);
+        d.setCurrentRow(2); // the row that was at 2 before the insert is reached
+        QCOMPARE(c.ids(), QStringLiteral("P1 P2 P3").split(QLatin1Char(' ')));
+        QCOMPARE(d.currentRow(), 1);
+    }
+
+    void requiredFieldIsCheckedBeforeTheHook()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        int posts = 0;
+        d.setBeforePost([&] { ++posts; });
+        d.append();
+        d.fieldByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("Y"));
+        QCOMPARE(failureOf([&] { d.first(); }), QStringLiteral("Field '代號' must have a value"));
+        QCOMPARE(posts, 0);
+        QCOMPARE(d.state(), State::Insert);
+        QCOMPARE(d.currentRow(), 3);
+        QVERIFY(!d.fieldByName(QStringLiteral("ID")).oldAsString().has_value());
+        d.fieldByName(QStringLiteral("ID")).setAsString(QStringLiteral("P4"));
+        d.first();
+        QCOMPARE(posts, 1);
+        QCOMPARE(c.ids().last(), QStringLiteral("P4"));
+    }
+
+    void valuesAreCutOrRefusedByFieldKind_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("stored"); // or the failure
+        QTest::newRow("text fits") << "NAME" << "王小明" << "王小明";
+        QTest::newRow("cut at size") << "NAME" << "ABCDEFGHIJ" << "ABCDEFGH";
+        QTest::newRow("cut never splits a character") << "NAME" << "A王小明大" << "A王小明";
+        QTest::newRow("not Big5") << "NAME" << "这"
+                                  << "Field '名稱' cannot hold '这': the Big5 character set has no such character";
+        QTest::newRow("float") << "RATE" << " 2.75 " << "2.75";
+        QTest::newRow("float refused") << "RATE" << "abc" << "'abc' is not a valid floating point value";
+        QTest::newRow("integer") << "DAYS" << "45" << "45";
+        QTest::newRow("integer refused") << "DAYS" << "4.5" << "'4.5' is not a valid integer value";
+        QTest::newRow("empty number is null") << "DAYS" << "" << "";
+        QTest::newRow("memo has no size") << "MEMO" << QString(300, QChar(0x5BA2)) << QString(300, QChar(0x5BA2));
+    }
+    void valuesAreCutOrRefusedByFieldKind()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, input);
+        QFETCH(QString, stored);
+        Chain c;
+        c.open();
+        c.dataSet->edit();
+        Field& f = c.dataSet->fieldByName(field);
+        const QString failure = failureOf([&] { f.setAsString(input); });
+        QCOMPARE(failure == QLatin1String("<no failure>") ? f.asString() : failure, stored);
+    }
+
+    void deleteRemovesFromTheListOnly()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        d.setCurrentRow(2);
+        d.deleteRow();
+        QCOMPARE(c.ids(), QStringLiteral("P1 P2").split(QLatin1Char(' ')));
+        QCOMPARE(d.currentRow(), 1);
+        d.close();
+        d.open();
+        QCOMPARE(d.rowCount(), 3);
+    }
+
+    void emptyListInsertsOnEdit()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        d.close();
+        d.setCommandText(QStringLiteral("select * from PEOPLE where 1 = 0"));
+        d.open();
+        QCOMPARE(d.currentRow(), -1);
+        d.edit();
+        QCOMPARE(d.state(), State::Insert);
+        QCOMPARE(d.rowCount(), 1);
+    }
+
+    void createdDataSetHoldsRuntimeFields()
+    {
+        QObject owner;
+        ClientDataSet d(QStringLiteral("CDS"), &owner);
+        d.addField({QStringLiteral("Field0"), Field::Kind::Text, 50, false, {}, 0});
+        d.addField({QStringLiteral("Field1"), Field::Kind::Memo, 0, false, {}, 0});
+        d.createDataSet();
+        QVERIFY(d.isActive());
+        QCOMPARE(d.rowCount(), 0);
+        d.edit();
+        QCOMPARE(d.state(), State::Insert);
+        d.field(0).setAsString(QString(30, QChar(0x5BA2))); // 60 bytes of Big5
+        d.field(1).setAsString(QStringLiteral("備註"));
+        d.post();
+        QCOMPARE(d.field(0).asString(), QString(25, QChar(0x5BA2)));
+        QVERIFY(d.field(1).oldAsString() == std::nullopt);
+    }
+
+    void modelFollowsTheDataSetCellByCell()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        grid::DataSetModel model(&d);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 6);
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("代號"));
+        QCOMPARE(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("RATE"));
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QVERIFY(model.setData(model.index(0, 3), QStringLiteral("趙六")));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 3));
+        QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("趙六"));
+        QCOMPARE(d.state(), State::Edit);
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        d.append(); // posts row 0, adds row 3
+        QCOMPARE(inserted.size(), 1);
+        d.first(); // the unchanged new row goes
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(model.rowCount(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"
