@@ -1,0 +1,35 @@
+#include "FirebirdStatus.h"
+
+namespace fbdriver {
+
+using dbx::driver::DriverError;
+
+std::string statusText(Firebird::IUtil* util, Firebird::IStatus* status)
+{
+    char buffer[8192];
+    const unsigned length = util->formatStatus(buffer, sizeof buffer, status);
+    std::string text(buffer, std::min<std::size_t>(length, sizeof buffer));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+DriverError serverError(Firebird::IUtil* util, const Firebird::FbException& error)
+{
+    return DriverError(DriverError::Source::Server, statusText(util, error.getStatus()));
+}
+
+bool hasError(Firebird::IStatus* status, ISC_STATUS code)
+{
+    const intptr_t* vector = status->getErrors();
+    while (*vector != isc_arg_end) {
+        const intptr_t kind = vector[0];
+        if (kind == isc_arg_gds && vector[1] == code)
+            return true;
+        // A counted string carries its length and its address; every other argument one value.
+        vector += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+} // namespace fbdriver
