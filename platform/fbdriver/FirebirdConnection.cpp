@@ -200,9 +200,9 @@ FirebirdConnection::Input FirebirdConnection::bind(Status& status, Firebird::ITr
     FbRef<Firebird::IMessageMetadata> described(statement->getInputMetadata(&status));
     const unsigned count = described->getCount(&status);
     if (count != params.size())
-        throw DriverError(DriverError::Source::Driver, "The statement takes " + std::to_string(count) +
-                                                           " parameters but " +
-                                                           std::to_string(params.size()) + " were given");
+        throw DriverError(DriverError::Source::Driver, "Parameter count mismatch: the statement takes " +
+                                                           std::to_string(count) + ", " +
+                                                           std::to_string(params.size()) + " given");
     if (count == 0)
         return input;
 

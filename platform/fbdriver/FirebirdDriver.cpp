@@ -15,12 +15,15 @@ Firebird::IMaster* FirebirdDriver::loadClient(const char* vendorLib, const char*
 {
     const QString name = QString::fromLocal8Bit(vendorLib ? vendorLib : "");
     const QString local = QDir(QString::fromLocal8Bit(programDir ? programDir : "")).filePath(name);
-    // A bare name goes to the system's search, which never looks in the current folder.
-    QLibrary library(programDir && *programDir && !name.isEmpty() && QFileInfo(local).isFile() ? local
-                                                                                               : name);
+    QString path;
+    if (programDir && *programDir && !name.isEmpty() && QFileInfo(local).isFile())
+        path = local;
+    else if (!name.contains(QLatin1Char('/')) || QDir::isAbsolutePath(name))
+        path = name; // a bare name goes to the system's search, which never looks in the current folder
+    QLibrary library(path);
     // The client library keeps threads and process-wide state: it stays loaded for good.
     library.setLoadHints(QLibrary::PreventUnloadHint);
-    if (name.isEmpty() || !library.load())
+    if (path.isEmpty() || !library.load())
         throw DriverError(DriverError::Source::Load, vendorLib ? vendorLib : "");
     using MasterFunc = Firebird::IMaster* (*)();
     const auto getMaster = reinterpret_cast<MasterFunc>(library.resolve("fb_get_master_interface"));

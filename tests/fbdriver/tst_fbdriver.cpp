@@ -342,7 +342,11 @@ private slots:
             << QStringLiteral("Table unknown\n-NO_SUCH_TABLE");
         QTest::newRow("parameter count")
             << QByteArray("SELECT * FROM PARAMS WHERE A = ?") << 2 << DriverError::Source::Driver
-            << QStringLiteral("1 parameters but 2 were given");
+            << QStringLiteral("the statement takes 1, 2 given");
+        // Not a memo overflow: the query is not tried again.
+        QTest::newRow("error while fetching")
+            << QByteArray("SELECT M, 1 / (I - I) FROM KINDS") << 0 << DriverError::Source::Server
+            << QStringLiteral("Integer divide by zero");
     }
     void failingStatementsReportTheirSource()
     {
@@ -361,6 +365,7 @@ private slots:
             QVERIFY2(message.contains(contains), qPrintable(message));
             QVERIFY(!message.endsWith(QLatin1Char('\n')));
         }
+        QCOMPARE(sink.m_restarts, 0);
     }
 
     void loadFailuresNameTheLibrary_data()
