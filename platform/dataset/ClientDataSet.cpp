@@ -407,7 +407,17 @@ QString ClientDataSet::text(int row, const Field& field) const
 {
     if (row < 0 || row >= rowCount() || field.m_column < 0)
         return {};
-    return decode(cell(row, field.m_column), m_columns[std::size_t(field.m_column)].kind);
+    CellValue value = cell(row, field.m_column);
+    const ColumnKind kind = m_columns[std::size_t(field.m_column)].kind;
+    // A text field shows at most its size, as a wider column (or a blank-padded CHAR) may
+    // hold more than the field does.
+    if (field.kind() == Field::Kind::Text && field.size() > 0 && value) {
+        if (m_encoding == dbx::TextEncoding::Big5)
+            value->truncate(kovrin::Big5Codec::wholeCharPrefix(*value, field.size()));
+        else
+            return cutToBig5Size(decode(value, kind), field.size());
+    }
+    return decode(value, kind);
 }
 
 void ClientDataSet::checkBrowseMode()

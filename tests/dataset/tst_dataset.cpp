@@ -113,6 +113,8 @@ private slots:
         QCOMPARE(c.ids(), QStringLiteral("P1 P2 P3").split(QLatin1Char(' ')));
         QCOMPARE(d.currentRow(), 0);
         QCOMPARE(d.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("王小明"));
+        // CHAR(1) of BIG_5 arrives as two bytes, blank-padded; the field shows its one byte.
+        QCOMPARE(d.fieldByName(QStringLiteral("FLAG")).asString(), QStringLiteral("Y"));
         QCOMPARE(d.fieldByName(QStringLiteral("RATE")).asString(), QStringLiteral("0.5"));
         QCOMPARE(d.fieldByName(QStringLiteral("DAYS")).asString(), QStringLiteral("30"));
         QCOMPARE(d.fieldByName(QStringLiteral("MEMO")).asString(), QStringLiteral("老客戶"));
@@ -120,8 +122,9 @@ private slots:
         QCOMPARE(int(d.columns().size()), 8);
         QCOMPARE(d.decode(d.cell(0, 7), d.columns()[7].kind), QStringLiteral("隨行一"));
         QCOMPARE(d.decode(d.cell(0, 6), d.columns()[6].kind), QStringLiteral("1.25"));
-        // A narrower column narrows the field.
-        QCOMPARE(d.fieldByName(QStringLiteral("NAME")).size(), 8);
+        // A narrower column narrows the field (VARCHAR(8) holds 16 bytes of Big5); a wider
+        // one leaves it as declared.
+        QCOMPARE(d.fieldByName(QStringLiteral("NAME")).size(), 16);
         QCOMPARE(d.fieldByName(QStringLiteral("ID")).size(), 10);
         QVERIFY(d.isNull(1, d.fieldByName(QStringLiteral("FLAG"))));
         QVERIFY(!d.isNull(2, d.fieldByName(QStringLiteral("MEMO"))));
@@ -276,8 +279,8 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("stored"); // or the failure
         QTest::newRow("text fits") << "NAME" << "王小明" << "王小明";
-        QTest::newRow("cut at size") << "NAME" << "ABCDEFGHIJ" << "ABCDEFGH";
-        QTest::newRow("cut never splits a character") << "NAME" << "A王小明大" << "A王小明";
+        QTest::newRow("cut at size") << "ID" << "ABCDEFGHIJKL" << "ABCDEFGHIJ";
+        QTest::newRow("cut never splits a character") << "ID" << "A王小明大李" << "A王小明大";
         QTest::newRow("not Big5") << "NAME" << "这"
                                   << "Field '名稱' cannot hold '这': the Big5 character set has no such character";
         QTest::newRow("float") << "RATE" << " 2.75 " << "2.75";

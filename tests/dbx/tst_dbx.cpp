@@ -244,16 +244,20 @@ private slots:
         update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("A001"));
         update.paramByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("N"));
         update.execSql();
-        QCOMPARE(db.column(QStringLiteral("select FLAG || '|' || MEMO from KINDS where ID = 'A001'")),
+        connection.close(); // the embedded engine holds the file while connected
+        QCOMPARE(db.column(QStringLiteral("select FLAG || '|' || cast(MEMO as varchar(200)) from KINDS where ID = 'A001'")),
                  QStringList{QStringLiteral("N|請於週一送達，謝謝。")});
+        connection.open();
 
         // An empty text is an empty value, not a null; no matching row is no error.
         update.paramByName(QStringLiteral("MEMO")).setAsBlob(QString());
         update.paramByName(QStringLiteral("FLAG")).setAsString(QString());
         update.execSql();
-        QCOMPARE(db.column(QStringLiteral("select coalesce(FLAG, 'null') || '|' || coalesce(MEMO, 'null') || '|' "
+        connection.close();
+        QCOMPARE(db.column(QStringLiteral("select coalesce(FLAG, 'null') || '|' || coalesce(cast(MEMO as varchar(200)), 'null') || '|' "
                                           "from KINDS where ID = 'A001'")),
                  QStringList{QStringLiteral("||")});
+        connection.open();
         update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("Z999"));
         update.execSql();
 
@@ -273,11 +277,12 @@ private slots:
         query.setSql(QStringLiteral("select * from KINDS order by ID"));
         query.open();
 
+        // Sizes are bytes of the column's character set: two per BIG_5 character.
         QStringList described;
         for (const auto& c : query.columns())
             described << QStringLiteral("%1 %2 %3").arg(QString::fromStdString(c.name), dbx::columnKindName(c.kind))
                              .arg(c.size);
-        QCOMPARE(described, QStringLiteral("ID String 10|NAME String 50|FLAG FixedChar 1|AMOUNT Float 0|DAYS Integer 0|"
+        QCOMPARE(described, QStringLiteral("ID String 20|NAME String 100|FLAG FixedChar 2|AMOUNT Float 0|DAYS Integer 0|"
                                 "MEMO Memo 0|PRICE BCD 0|BORN Date 0")
                      .split(QLatin1Char('|')));
         QCOMPARE(query.value(0, 3).toDouble(), 1.5);
@@ -318,14 +323,17 @@ private slots:
         QCOMPARE(select.value(0, 0).toString(), QStringLiteral("臺北市信義區松仁路１００號"));
         QCOMPARE(select.value(0, 1).toString(), QStringLiteral("許功蓋：「貨到付款」"));
         // What another client reads back is the same text, so the database holds real Big5.
+        connection.close();
         QCOMPARE(db.column(QStringLiteral("select NAME from KINDS where ID = 'A002'")),
                  QStringList{QStringLiteral("臺北市信義區松仁路１００號")});
+        connection.open();
 
         // A text Big5 cannot hold is refused, and nothing is stored.
         update.paramByName(QStringLiteral("NAME")).setAsString(QStringLiteral("简体字这里"));
         const QString message = failureOf([&] { update.execSql(); });
-        QVERIFY2(message.contains(QLatin1String("这")) || message.contains(QLatin1String("transliterate")),
+        QVERIFY2(message.contains(QStringLiteral("简")) || message.contains(QLatin1String("transliterate")),
                  qPrintable(message));
+        connection.close();
         QCOMPARE(db.column(QStringLiteral("select NAME from KINDS where ID = 'A002'")),
                  QStringList{QStringLiteral("臺北市信義區松仁路１００號")});
     }
