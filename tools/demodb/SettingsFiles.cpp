@@ -1,0 +1,63 @@
+#include "SettingsFiles.h"
+
+#include "core/Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace demodb {
+namespace {
+
+void writeFile(const QString& path, const QString& content)
+{
+    // Written by hand rather than with QSettings, which would escape the blanks in key names.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        throw kovrin::Exception(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    }
+    file.write(content.toUtf8());
+    if (!file.commit())
+        throw kovrin::Exception(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+QStringList SettingsFiles::existing(const QString& dir)
+{
+    QStringList found;
+    for (const QString& name : {connectionFileName(), driverFileName()}) {
+        const QString path = QDir(dir).filePath(name);
+        if (QFileInfo::exists(path))
+            found << path;
+    }
+    return found;
+}
+
+void SettingsFiles::write(const QString& dir, const QString& databasePath)
+{
+    if (!QDir().mkpath(dir))
+        throw kovrin::Exception(QStringLiteral("cannot make the folder %1").arg(dir));
+
+    const QString connections = QStringLiteral("[Tolmar]\n"
+                                               "DriverName=Interbase\n"
+                                               "Database=%1\n"
+                                               "User_Name=SYSDBA\n"
+                                               "Password=\n"
+                                               "RoleName=RoleName\n"
+                                               "SQLDialect=3\n"
+                                               "BlobSize=-1\n"
+                                               "CommitRetain=False\n"
+                                               "WaitOnLocks=True\n"
+                                               "Interbase TransIsolation=ReadCommited\n"
+                                               "Trim Char=False\n")
+                                    .arg(QFileInfo(databasePath).absoluteFilePath());
+    const QString drivers = QStringLiteral("[Interbase]\n"
+                                           "LibraryName=libdbxint.so\n"
+                                           "VendorLib=libfbclient.so.2\n"
+                                           "GetDriverFunc=getSQLDriverINTERBASE\n");
+    writeFile(QDir(dir).filePath(connectionFileName()), connections);
+    writeFile(QDir(dir).filePath(driverFileName()), drivers);
+}
+
+} // namespace demodb
