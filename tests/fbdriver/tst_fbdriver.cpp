@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <optional>
 
 using dbx::driver::Column;
@@ -89,10 +88,10 @@ public:
     TestFbDriver() : m_library(QStringLiteral(KOVRIN_PROGRAM_DIR "/libdbxint.so")) {}
 
 private:
+    QLibrary m_library; // never unloaded: the driver's code outlives it
     dbx::driver::GetDriverFunc m_getDriver = nullptr;
     std::unique_ptr<dbx::driver::Driver> m_driver;
     std::unique_ptr<TestDatabase> m_db;
-    QLibrary m_library;
 
     std::unique_ptr<dbx::driver::Connection> connect(const std::string& charSet = {}, bool trimChar = false,
                                                      bool commitRetain = false)
@@ -414,8 +413,9 @@ private slots:
     void connectFailureHidesThePassword()
     {
         dbx::driver::ConnectParams params;
-        params.database =
-            (m_db->viaServer() ? "localhost:" : "") + m_db->dirPath().toStdString() + "/missing.fdb";
+        params.database = m_db->connectString()
+                              .replace(m_db->filePath(), m_db->dirPath() + QStringLiteral("/missing.fdb"))
+                              .toStdString();
         params.userName = "SYSDBA";
         params.password = "Secret-Pw-42";
         try {
