@@ -1,3 +1,5 @@
+#include "FailureOf.h"
+#include "ProgramFolder.h"
 #include "TestDatabase.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
@@ -31,22 +33,12 @@ INSERT INTO PEOPLE VALUES (NULL, NULL, 'P2', '李大同', NULL, NULL, NULL, NULL
 INSERT INTO PEOPLE VALUES ('N', '', 'P3', 'Acme', 2, 7, 0, 'x');
 )");
 
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const kovrin::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
-
 /// A database, a connection and the provider chain of a client data set, owned like the
 /// window owns them.
 struct Chain
 {
     TestDatabase db{kSchema};
-    QTemporaryDir programDir;
+    ProgramFolder folder{db};
     dbx::SqlConnection connection;
     dbx::SqlQuery query{QStringLiteral("SQL_People"), &connection};
     QObject owner;
@@ -55,22 +47,10 @@ struct Chain
 
     Chain()
     {
-        QFile::link(QStringLiteral(KOVRIN_PROGRAM_DIR "/libdbxint.so"), programDir.filePath(QStringLiteral("libdbxint.so")));
-        write(QStringLiteral("dbxdrivers.ini"), QStringLiteral("[Interbase]\nLibraryName=libdbxint.so\n"
-                                                               "VendorLib=libfbclient.so.2\nGetDriverFunc=getSQLDriverINTERBASE\n"));
-        write(QStringLiteral("dbxconnections.ini"),
-              QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
-                  .arg(db.connectString(), db.password()));
-        connection.setProgramDir(programDir.path() + QLatin1Char('/'));
+        connection.setProgramDir(folder.path());
         query.setSql(QStringLiteral("select * from PEOPLE order by ID"));
         provider->setDataSet(&query);
         dataSet->setProviderName(QStringLiteral("DSP_People"));
-    }
-    void write(const QString& name, const QString& text)
-    {
-        QFile f(programDir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
     }
     void declareFields()
     {

@@ -1,3 +1,5 @@
+#include "FailureOf.h"
+#include "ProgramFolder.h"
 #include "TestDatabase.h"
 #include "dbx/ColumnKindNames.h"
 #include "dbx/DatabaseError.h"
@@ -28,51 +30,6 @@ CREATE TABLE KINDS (
 INSERT INTO KINDS VALUES ('A001', '客戶甲', 'Y', 1.5, 30, '備註一', 12.50, '2026-12-15');
 INSERT INTO KINDS VALUES ('A002', NULL, NULL, NULL, NULL, NULL, NULL, NULL);
 )");
-
-/// A program folder of a test: the settings files and a link to the driver library.
-class ProgramFolder
-{
-public:
-    explicit ProgramFolder(const TestDatabase& db)
-    {
-        QFile::link(kDriverLibrary, path() + QStringLiteral("libdbxint.so"));
-        writeDrivers(QStringLiteral("[Interbase]\nLibraryName=libdbxint.so\nVendorLib=libfbclient.so.2\n"
-                                    "GetDriverFunc=getSQLDriverINTERBASE\n"));
-        writeConnection(db);
-    }
-
-    QString path() const { return m_dir.path() + QLatin1Char('/'); }
-
-    void writeConnection(const TestDatabase& db, const QString& extra = {})
-    {
-        write(QStringLiteral("dbxconnections.ini"),
-              QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n"
-                             "RoleName=RoleName\nSQLDialect=3\nBlobSize=-1\nCommitRetain=False\nWaitOnLocks=True\n"
-                             "Interbase TransIsolation=ReadCommited\nTrim Char=False\n%3")
-                  .arg(db.connectString(), db.password(), extra));
-    }
-    void writeDrivers(const QString& text) { write(QStringLiteral("dbxdrivers.ini"), text); }
-    void write(const QString& name, const QString& text)
-    {
-        QFile file(path() + name);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-    }
-    void remove(const QString& name) { QFile::remove(path() + name); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 } // namespace
 

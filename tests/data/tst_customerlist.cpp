@@ -1,0 +1,277 @@
+#include "CustomerTables.h"
+#include "FailureOf.h"
+#include "ProgramFolder.h"
+#include "TestDatabase.h"
+#include "data/CustomerRecord.h"
+#include "data/SelectionWriter.h"
+#include "data/ViewFilter.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+#include "dbx/SqlConnection.h"
+#include "dbx/SqlQuery.h"
+
+#include <QtTest>
+
+using ds::ClientDataSet;
+using State = ds::ClientDataSet::State;
+
+namespace {
+
+// Flags as stored: Y, NULL, N, empty, lower-case y.
+QString schema()
+{
+    using namespace CustomerTables;
+    return createCustomer() + QStringLiteral(R"(
+CREATE EXCEPTION REFUSED 'refused by the database';
+SET TERM ^ ;
+CREATE TRIGGER REFUSE_MEMO FOR CUSTOMER BEFORE UPDATE AS
+BEGIN
+  IF (NEW.SMEMO2 = 'refuse me') THEN EXCEPTION REFUSED;
+END^
+SET TERM ; ^
+COMMIT;
+)") + insertCustomer(QStringLiteral("C001"), QStringLiteral("台灣精密工業股份有限公司"), QStringLiteral("Y"), QStringLiteral("老客戶"))
+           + insertCustomer(QStringLiteral("C002"), QStringLiteral("陳美玲"))
+           + insertCustomer(QStringLiteral("C003"), QStringLiteral("永豐五金行"), QStringLiteral("N"), QString())
+           + insertCustomer(QStringLiteral("C004"), QStringLiteral("林志明"), QStringLiteral(""), QStringLiteral(""))
+           + insertCustomer(QStringLiteral("C005"), QStringLiteral("大同文具"), QStringLiteral("y"), QString());
+}
+
+/// The customer list's components, wired as the window wires them.
+struct CustomerList
+{
+    TestDatabase db{schema()};
+    ProgramFolder folder{db};
+    dbx::SqlConnection connection;
+    dbx::SqlQuery sqlCust{QStringLiteral("SQL_Cust"), &connection};
+    dbx::SqlQuery sqlQuery2{QStringLiteral("SQLQuery2"), &connection};
+    QObject owner;
+    ClientDataSet* customers = new ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
+    int writes = 0;
+
+    CustomerList()
+    {
+        auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
+        provider->setDataSet(&sqlCust);
+        sqlCust.setSql(CustomerRecord::kSelectAll);
+        customers->setProviderName(QStringLiteral("DSP_Cust"));
+        CustomerRecord::declareFields(*customers);
+        customers->setBeforePost([this] {
+            ++writes;
+            SelectionWriter::write(sqlQuery2, *customers);
+        });
+        connection.setProgramDir(folder.path());
+    }
+    void open()
+    {
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        connection.open();
+        customers->open();
+    }
+    ds::Field& field(const char* name) const { return customers->fieldByName(QString::fromLatin1(name)); }
+    QStringList ids() const
+    {
+        QStringList out;
+        for (int r = 0; r < customers->rowCount(); ++r)
+            out << customers->text(r, field("CUST_ID"));
+        return out;
+    }
+    void moveTo(const QString& id)
+    {
+        const int row = int(ids().indexOf(id));
+        QVERIFY(row >= 0);
+        customers->setCurrentRow(row);
+    }
+    /// What the database holds, read by another client: "flag|memo" per listed key.
+    QStringList stored(const QStringList& keys)
+    {
+        connection.close(); // the embedded engine holds the file while connected
+        QStringList out;
+        for (const QString& key : keys)
+            out += db.column(QStringLiteral("select coalesce(trim(SELECT_YN), '<null>') || '|' || "
+                                            "coalesce(cast(SMEMO2 as varchar(200)), '<null>') from CUSTOMER "
+                                            "where CUST_ID = '%1'")
+                                 .arg(key));
+        connection.open();
+        return out;
+    }
+};
+
+} // namespace
+
+class TestCustomerList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensEveryCustomerByNumberWithTheRecordsFields()
+    {
+        CustomerList list;
+        list.open();
+        QCOMPARE(list.ids(), QStringLiteral("C001 C002 C003 C004 C005").split(QLatin1Char(' ')));
+        QCOMPARE(list.customers->fieldCount(), 65);
+        QCOMPARE(list.field("CUST_NAME").asString(), QStringLiteral("台灣精密工業股份有限公司"));
+        QCOMPARE(list.field("SMEMO2").asString(), QStringLiteral("老客戶"));
+        QCOMPARE(list.field("CASH_DISCOUNT").asString(), QStringLiteral("0.95"));
+        QCOMPARE(int(list.customers->columns().size()), 67);
+    }
+
+    void eachViewListsWhatTheDatabaseHolds_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("all") << 0 << "C001 C002 C003 C004 C005";
+        QTest::newRow("selected") << 1 << "C001";
+        QTest::newRow("unselected: null, N, empty, lower-case y") << 2 << "C002 C003 C004 C005";
+    }
+    void eachViewListsWhatTheDatabaseHolds()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, ids);
+        CustomerList list;
+        list.open();
+        ViewFilter::show(*list.customers, view);
+        QCOMPARE(list.ids().join(QLatin1Char(' ')), ids);
+        QCOMPARE(list.customers->commandText(), ViewFilter::command(view));
+    }
+
+    void switchingPostsAPendingTickFirst()
+    {
+        CustomerList list;
+        list.open();
+        list.moveTo(QStringLiteral("C002"));
+        list.customers->edit();
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        ViewFilter::show(*list.customers, 1);
+        QCOMPARE(list.ids(), QStringLiteral("C001 C002").split(QLatin1Char(' ')));
+        QCOMPARE(list.writes, 1);
+    }
+
+    void anUnchangedEditIsStillWrittenByASwitch()
+    {
+        CustomerList list;
+        list.open();
+        list.customers->edit();
+        ViewFilter::show(*list.customers, 0);
+        QCOMPARE(list.writes, 1);
+        QCOMPARE(list.stored({QStringLiteral("C001")}), QStringList{QStringLiteral("Y|老客戶")});
+    }
+
+    void aNewUnpostedRowIsDroppedBySwitching()
+    {
+        CustomerList list;
+        list.open();
+        list.customers->append();
+        list.field("CUST_ID").setAsString(QStringLiteral("C009"));
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        ViewFilter::show(*list.customers, 0);
+        QCOMPARE(list.writes, 0);
+        QCOMPARE(list.ids().size(), 5);
+    }
+
+    void aFailedPostKeepsTheOldViewInEdit()
+    {
+        CustomerList list;
+        list.open();
+        list.customers->edit();
+        list.field("SMEMO2").setAsString(QStringLiteral("refuse me"));
+        const QString message = failureOf([&] { ViewFilter::show(*list.customers, 1); });
+        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")) && message.contains(QLatin1String("refused by the database")),
+                 qPrintable(message));
+        QCOMPARE(list.customers->state(), State::Edit);
+        QCOMPARE(list.ids().size(), 5);
+        QCOMPARE(list.customers->commandText(), QString());
+    }
+
+    void aFailedRequeryLeavesTheListClosedUntilTheNextSwitch()
+    {
+        CustomerList list;
+        list.open();
+        list.connection.close(); // the connection is gone
+        QVERIFY(!failureOf([&] { ViewFilter::show(*list.customers, 1); }).isEmpty());
+        QVERIFY(!list.customers->isActive());
+        list.connection.open();
+        ViewFilter::show(*list.customers, 2);
+        QCOMPARE(list.ids(), QStringLiteral("C002 C003 C004 C005").split(QLatin1Char(' ')));
+    }
+
+    void postingWritesFlagAndMemoByKey()
+    {
+        CustomerList list;
+        list.open();
+        list.moveTo(QStringLiteral("C002"));
+        list.customers->edit();
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        list.field("SMEMO2").setAsString(QStringLiteral("週三前寄出型錄"));
+        list.field("CUST_NAME").setAsString(QStringLiteral("改過的名字"));
+        list.customers->next();
+        QCOMPARE(list.writes, 1);
+
+        // Unticking an existing tick writes N; an empty memo is stored as empty, not null.
+        list.moveTo(QStringLiteral("C001"));
+        list.customers->edit();
+        list.field("SELECT_YN").setAsString(QStringLiteral("N"));
+        list.field("SMEMO2").setAsString(QString());
+        list.customers->next();
+
+        QCOMPARE(list.stored({QStringLiteral("C001"), QStringLiteral("C002"), QStringLiteral("C003")}),
+                 (QStringList{QStringLiteral("N|"), QStringLiteral("Y|週三前寄出型錄"), QStringLiteral("N|<null>")}));
+        // Only the flag and memo reach the database.
+        ViewFilter::show(*list.customers, 0);
+        list.moveTo(QStringLiteral("C002"));
+        QCOMPARE(list.field("CUST_NAME").asString(), QStringLiteral("陳美玲"));
+    }
+
+    void aRefusedWriteLeavesTheRowInEditAndTheDatabaseUnchanged()
+    {
+        CustomerList list;
+        list.open();
+        list.customers->edit();
+        list.field("SELECT_YN").setAsString(QStringLiteral("N"));
+        list.field("SMEMO2").setAsString(QStringLiteral("refuse me"));
+        QVERIFY(failureOf([&] { list.customers->next(); }).contains(QLatin1String("refused by the database")));
+        QCOMPARE(list.customers->state(), State::Edit);
+        QCOMPARE(list.customers->currentRow(), 0);
+        list.customers->cancel();
+        QCOMPARE(list.stored({QStringLiteral("C001")}), QStringList{QStringLiteral("Y|老客戶")});
+    }
+
+    void aLoadedRowIsWrittenByTheKeyItWasLoadedWith()
+    {
+        CustomerList list;
+        list.open();
+        list.moveTo(QStringLiteral("C003"));
+        list.customers->edit();
+        list.field("CUST_ID").setAsString(QStringLiteral("C004"));
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        list.customers->first();
+        QCOMPARE(list.stored({QStringLiteral("C003"), QStringLiteral("C004")}),
+                 (QStringList{QStringLiteral("Y|"), QStringLiteral("|")}));
+    }
+
+    void anInsertedRowIsWrittenByItsOwnKey()
+    {
+        CustomerList list;
+        list.open();
+        list.customers->append();
+        list.field("CUST_ID").setAsString(QStringLiteral("C002"));
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        list.field("SMEMO2").setAsString(QStringLiteral("新增列"));
+        list.customers->first();
+        QCOMPARE(list.stored({QStringLiteral("C002")}), QStringList{QStringLiteral("Y|新增列")});
+    }
+
+    void aRowWithoutKeyIsRefusedBeforeAnyStatement()
+    {
+        CustomerList list;
+        list.open();
+        list.customers->append();
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        QCOMPARE(failureOf([&] { list.customers->first(); }), QStringLiteral("Field '客戶代號' must have a value"));
+        QCOMPARE(list.writes, 0);
+        QCOMPARE(list.customers->state(), State::Insert);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCustomerList)
+#include "tst_customerlist.moc"

@@ -1,0 +1,119 @@
+#include "CustomerTables.h"
+#include "ProgramFolder.h"
+#include "core/Exception.h"
+#include "TestDatabase.h"
+#include "dataset/ClientDataSet.h"
+#include "dbx/SqlConnection.h"
+#include "dbx/SqlQuery.h"
+#include "print/StoreChoice.h"
+
+#include <QtTest>
+
+using State = ds::ClientDataSet::State;
+
+namespace {
+
+QStringList values(int count, const QString& prefix)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << prefix + QString::number(i);
+    return out;
+}
+
+/// The store's record and its query over a database with the given STORE_CHOISE.
+struct Record
+{
+    TestDatabase db;
+    ProgramFolder folder{db};
+    dbx::SqlConnection connection;
+    dbx::SqlQuery query{QStringLiteral("SQLQuery1"), &connection};
+    ds::ClientDataSet record{QStringLiteral("CDS")};
+    QString failure;
+
+    explicit Record(const QString& script) : db(script)
+    {
+        connection.setProgramDir(folder.path());
+        if (!db.isValid())
+            return;
+        connection.open();
+        try {
+            StoreChoice::fill(record, query);
+        } catch (const kovrin::Exception& e) {
+            failure = e.message();
+        }
+    }
+    QString at(int field) const { return record.isNull(0, record.field(field)) ? QStringLiteral("<null>") : record.text(0, record.field(field)); }
+};
+
+} // namespace
+
+class TestStoreChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copiesTheFirstRowByPosition()
+    {
+        QStringList first = values(26, QStringLiteral("值"));
+        first[13] = QStringLiteral("本店週日公休，歡迎來電洽詢。");
+        first[2] = QString(30, QChar(0x5E97)); // 60 bytes of Big5
+        Record r(CustomerTables::createStoreChoice(26, {first, values(26, QStringLiteral("second"))}));
+        QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
+        QCOMPARE(r.failure, QString());
+        QCOMPARE(r.record.fieldCount(), 26);
+        QCOMPARE(r.record.field(25).name(), QStringLiteral("Field25"));
+        QCOMPARE(r.record.field(13).kind(), ds::Field::Kind::Memo);
+        QCOMPARE(r.record.rowCount(), 1);
+        QCOMPARE(r.record.state(), State::Browse);
+        QCOMPARE(r.at(0), QStringLiteral("值0"));
+        QCOMPARE(r.at(2), QString(25, QChar(0x5E97)));
+        QCOMPARE(r.at(13), first[13]);
+        QCOMPARE(r.at(25), QStringLiteral("值25"));
+        QVERIFY(r.query.isActive());
+    }
+
+    void fewerColumnsLeaveTheRestNull()
+    {
+        Record r(CustomerTables::createStoreChoice(3, {{QStringLiteral("a"), QString(), QStringLiteral("c")}}));
+        QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
+        QCOMPARE(r.failure, QString());
+        QCOMPARE(r.at(0), QStringLiteral("a"));
+        QCOMPARE(r.at(1), QStringLiteral("<null>"));
+        QCOMPARE(r.at(2), QStringLiteral("c"));
+        QCOMPARE(r.at(3), QStringLiteral("<null>"));
+        QCOMPARE(r.at(13), QStringLiteral("<null>"));
+    }
+
+    void anEmptyTableStillGivesOneRow()
+    {
+        Record r(CustomerTables::createStoreChoice(26, {}));
+        QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
+        QCOMPARE(r.failure, QString());
+        QCOMPARE(r.record.rowCount(), 1);
+        QCOMPARE(r.at(0), QStringLiteral("<null>"));
+        QCOMPARE(r.at(13), QString()); // a blob column arrives as text, empty when null
+    }
+
+    void moreThan26ColumnsStopAfterTheFirst26()
+    {
+        Record r(CustomerTables::createStoreChoice(28, {values(28, QStringLiteral("v"))}));
+        QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
+        QCOMPARE(r.failure, QStringLiteral("List index out of bounds (26)"));
+        QCOMPARE(r.record.state(), State::Insert);
+        QCOMPARE(r.at(25), QStringLiteral("v25"));
+    }
+
+    void aMissingTableLeavesTheRecordOpenWithoutRows()
+    {
+        Record r{QString()};
+        QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
+        QVERIFY2(r.failure.startsWith(QLatin1String("SQL Server Error: ")) && r.failure.contains(QLatin1String("STORE_CHOISE")),
+                 qPrintable(r.failure));
+        QVERIFY(r.record.isActive());
+        QCOMPARE(r.record.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreChoice)
+#include "tst_storechoice.moc"
