@@ -4,20 +4,58 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 
 namespace kovrin {
 
 namespace {
 
-// An item answers a click anywhere in its column, not only on its circle and text.
+// One item: a small circle with its caption 4 pixels to the right, so that long captions fit
+// their columns; it answers a click anywhere in its column, not only on the circle and caption.
 class RadioGroupItem : public QRadioButton
 {
 public:
     using QRadioButton::QRadioButton;
 
+    static constexpr int IndicatorSize = 13;
+    static constexpr int Spacing = 4;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return QSize(IndicatorSize + Spacing + metrics.horizontalAdvance(text()) + 2,
+                     qMax(IndicatorSize, metrics.height()) + 2);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect = QRect(0, (height() - IndicatorSize) / 2, IndicatorSize, IndicatorSize);
+        style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter, this);
+
+        const QFontMetrics metrics = fontMetrics();
+        const QRect textRect(IndicatorSize + Spacing, (height() - metrics.height()) / 2,
+                             qMin(metrics.horizontalAdvance(text()), width() - IndicatorSize - Spacing),
+                             metrics.height());
+        style()->drawItemText(&painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                              text(), QPalette::WindowText);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = textRect.adjusted(-1, 0, 1, 0);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
 };
 
 } // namespace
@@ -121,7 +159,7 @@ void RadioGroup::arrangeItems()
 {
     if (m_buttons.isEmpty())
         return;
-    const QRect area = contentsRect();
+    const QRect area = itemArea();
     const int rows = int((m_buttons.size() + m_columns - 1) / m_columns);
     const int columnWidth = area.width() / m_columns;
     const int rowHeight = qMax(1, area.height() / rows);
@@ -133,6 +171,32 @@ void RadioGroup::arrangeItems()
         const int top = area.top() + row * rowHeight + (rowHeight - height) / 2;
         button->setGeometry(area.left() + column * columnWidth, top, columnWidth, height);
     }
+}
+
+QRect RadioGroup::itemArea() const
+{
+    const int top = fontMetrics().height();
+    return QRect(FrameInset, top, width() - 2 * FrameInset, height() - top - FrameInset);
+}
+
+void RadioGroup::paintEvent(QPaintEvent*)
+{
+    // An etched frame whose top line runs through the middle of the caption.
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const QString caption = title();
+    const QRect captionRect(CaptionIndent, 0, caption.isEmpty() ? 0 : metrics.horizontalAdvance(caption) + 4,
+                            metrics.height());
+    painter.setClipRegion(QRegion(rect()).subtracted(captionRect));
+    const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.adjusted(1, 1, 0, 0));
+    painter.setClipping(false);
+    if (!caption.isEmpty())
+        style()->drawItemText(&painter, captionRect, Qt::AlignCenter, palette(), isEnabled(), caption,
+                              QPalette::WindowText);
 }
 
 void RadioGroup::resizeEvent(QResizeEvent* event)

@@ -36,6 +36,7 @@ signals:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +45,11 @@ private:
     void onItemClicked(int index);
     void showChosenItem();
     void arrangeItems();
+    // Below the caption and inside the frame.
+    QRect itemArea() const;
+
+    static constexpr int FrameInset = 5;
+    static constexpr int CaptionIndent = 7;
 
     QStringList m_items;
     int m_columns = 1;

@@ -374,18 +374,18 @@ private slots:
         group.show();
         QVERIFY(QTest::qWaitForWindowExposed(&group));
 
-        const QRect area = group.contentsRect();
-        QVERIFY(area.top() > 0); // the caption sits in the top border, above the items
+        // The items stand below the caption, in one row of equal columns spread over the box.
         const QRect first = item(group, 0)->geometry();
+        QVERIFY(first.top() >= group.fontMetrics().height());
         for (int i = 0; i < items.size(); ++i) {
             const QRect geometry = item(group, i)->geometry();
             QCOMPARE(item(group, i)->text(), items.at(i));
-            QCOMPARE(geometry.width(), first.width());
+            QCOMPARE(geometry.size(), first.size());
             QCOMPARE(geometry.top(), first.top());
-            QCOMPARE(geometry.left(), area.left() + i * first.width());
-            QVERIFY(area.contains(geometry));
+            QCOMPARE(geometry.left(), first.left() + i * first.width());
+            QVERIFY(group.rect().contains(geometry));
         }
-        QVERIFY(6 * first.width() > area.width() - 6);
+        QVERIFY(6 * first.width() >= group.width() - 16);
     }
 };
 

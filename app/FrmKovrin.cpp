@@ -1,0 +1,231 @@
+#include "app/FrmKovrin.h"
+
+#include "app/Pictures.h"
+#include "shell/Application.h"
+#include "shell/RadioGroup.h"
+#include "shell/SpeedButton.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableView>
+#include <QWindow>
+
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+
+TFormKovrin* FormKovrin = nullptr;
+
+namespace {
+
+constexpr int TopPanelHeight = 49;
+constexpr int BottomPanelHeight = 22;
+
+QFrame* makePanel(const QString& name, QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+} // namespace
+
+TFormKovrin::TFormKovrin(QWidget* parent) : QWidget(parent)
+{
+    FormKovrin = this;
+    try {
+        createControls();
+        loaded();
+    } catch (...) {
+        // The half-built window goes away with the components made so far.
+        FormKovrin = nullptr;
+        throw;
+    }
+    try {
+        FormCreate();
+    } catch (const std::exception& e) {
+        kovrin::Application::showException(e);
+    }
+}
+
+TFormKovrin::~TFormKovrin()
+{
+    if (FormKovrin == this)
+        FormKovrin = nullptr;
+}
+
+void TFormKovrin::createControls()
+{
+    setObjectName(QStringLiteral("FormKovrin"));
+    setWindowTitle(QStringLiteral("客戶資料選擇列印"));
+    setBackgroundRole(QPalette::Button);
+    // The font the window was designed with is not on every system; these draw the same characters.
+    QFont::insertSubstitutions(QStringLiteral("細明體"),
+                               {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK TC")});
+    QFont font(QStringLiteral("細明體"));
+    font.setPixelSize(13);
+    setFont(font);
+
+    Panel1 = makePanel(QStringLiteral("Panel1"), this);
+
+    SpeedButton1 = new kovrin::SpeedButton(Panel1);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(637, 9, 71, 33);
+    SpeedButton1->setText(QStringLiteral("列印"));
+    SpeedButton1->setGlyph(Pictures::printButton());
+    connect(SpeedButton1, &kovrin::SpeedButton::clicked, this, &TFormKovrin::SpeedButton1Click);
+
+    SpeedButton2 = new kovrin::SpeedButton(Panel1);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setGeometry(711, 9, 71, 33);
+    SpeedButton2->setText(QStringLiteral("結束"));
+    SpeedButton2->setGlyph(Pictures::exitButton());
+    connect(SpeedButton2, &kovrin::SpeedButton::clicked, this, &TFormKovrin::SpeedButton2Click);
+
+    RadioGroup1 = new kovrin::RadioGroup(Panel1);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setGeometry(13, 5, 164, 37);
+    RadioGroup1->setTitle(QStringLiteral("顯示"));
+    RadioGroup1->setColumns(3);
+    RadioGroup1->setItems({QStringLiteral("全部"), QStringLiteral("已選"), QStringLiteral("未選")});
+    RadioGroup1->setItemIndex(0);
+    connect(RadioGroup1, &kovrin::RadioGroup::clicked, this, &TFormKovrin::RadioGroup1Click);
+
+    RadioGroup2 = new kovrin::RadioGroup(Panel1);
+    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
+    RadioGroup2->setGeometry(181, 5, 453, 38);
+    RadioGroup2->setTitle(QStringLiteral("列印"));
+    RadioGroup2->setColumns(6);
+    RadioGroup2->setItems({QStringLiteral("大宗郵件"), QStringLiteral("郵遞標籤"), QStringLiteral("信封(一)"),
+                           QStringLiteral("信封(二)"), QStringLiteral("回郵信封"),
+                           QStringLiteral("外加格式")});
+    RadioGroup2->setItemIndex(0);
+
+    Panel2 = makePanel(QStringLiteral("Panel2"), this);
+
+    wwDBGrid1 = new QTableView(Panel2);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+
+    // The grid's editor for the memo column; the grid shows it in place of the cell.
+    wwDBEdit1 = new QLineEdit(Panel2);
+    wwDBEdit1->setObjectName(QStringLiteral("wwDBEdit1"));
+    wwDBEdit1->setGeometry(128, 40, 74, 16);
+    wwDBEdit1->hide();
+
+    Panel3 = makePanel(QStringLiteral("Panel3"), this);
+
+    resize(DesignedClientSize);
+    alignControls();
+
+#if QT_CONFIG(sessionmanager)
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TFormKovrin::sessionEnding,
+            Qt::DirectConnection);
+#endif
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TFormKovrin::applicationQuitting);
+}
+
+void TFormKovrin::alignControls()
+{
+    // Panel1 along the top, Panel3 along the bottom, Panel2 in between; the grid fills Panel2
+    // inside its bevel. The controls on Panel1 keep their places.
+    const int w = width();
+    const int h = height();
+    Panel1->setGeometry(0, 0, w, TopPanelHeight);
+    Panel3->setGeometry(0, h - BottomPanelHeight, w, BottomPanelHeight);
+    Panel2->setGeometry(0, TopPanelHeight, w, qMax(0, h - TopPanelHeight - BottomPanelHeight));
+    wwDBGrid1->setGeometry(Panel2->contentsRect());
+}
+
+QPoint TFormKovrin::centredPosition(const QSize& desktop, const QSize& outerSize)
+{
+    return QPoint(qMax(0, (desktop.width() - outerSize.width()) / 2),
+                  qMax(0, (desktop.height() - outerSize.height()) / 2));
+}
+
+void TFormKovrin::placeOnDesktop()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The outer size is the client area and the frame the platform puts around it; where there
+    // is no frame (no window manager) it is the client area alone.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QRect desktop = screen->virtualGeometry();
+    move(desktop.topLeft() + centredPosition(desktop.size(), outer));
+}
+
+void TFormKovrin::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed && isWindow()) {
+        m_placed = true;
+        placeOnDesktop();
+    }
+}
+
+void TFormKovrin::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    alignControls();
+}
+
+void TFormKovrin::closeEvent(QCloseEvent* event)
+{
+    // Ignored first, so that a failure inside the closing hook leaves the window open.
+    event->ignore();
+    if (canClose())
+        event->accept();
+}
+
+bool TFormKovrin::canClose()
+{
+    return true;
+}
+
+void TFormKovrin::sessionEnding(QSessionManager& manager)
+{
+#if QT_CONFIG(sessionmanager)
+    bool agreed = false;
+    try {
+        agreed = canClose();
+    } catch (const std::exception& e) {
+        kovrin::Application::showException(e);
+    }
+    if (!agreed)
+        manager.cancel();
+#else
+    Q_UNUSED(manager);
+#endif
+}
+
+void TFormKovrin::applicationQuitting()
+{
+    // Quitting without the window having closed (the session ended it): the closing hook still runs.
+    if (!isVisible())
+        return;
+    try {
+        canClose();
+    } catch (const std::exception& e) {
+        kovrin::Application::showException(e);
+    }
+}
+
+void TFormKovrin::loaded() {}
+
+void TFormKovrin::FormCreate() {}
+
+void TFormKovrin::RadioGroup1Click() {}
+
+void TFormKovrin::SpeedButton1Click() {}
+
+void TFormKovrin::SpeedButton2Click()
+{
+    close();
+}
+
+void TFormKovrin::CDS_CustBeforePost() {}

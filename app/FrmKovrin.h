@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/Exception.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLineEdit;
+class QSessionManager;
+class QTableView;
+
+namespace kovrin {
+class RadioGroup;
+class SpeedButton;
+} // namespace kovrin
+
+/// The report previewer library, or its entry point, could not be loaded.
+KOVRIN_DECLARE_EXCEPTION(EDLLLoadError, kovrin::Exception);
+
+/// The customer selection window: the view filter, the print layouts, the print and exit
+/// buttons and the customer grid. It owns every component and all of them live exactly as
+/// long as it does.
+///
+/// Creating the window builds its controls, then completes loading (connection, customer
+/// list); a failure there leaves the constructor. The create handler runs last and its
+/// failure is only reported.
+class TFormKovrin : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFormKovrin(QWidget* parent = nullptr);
+    ~TFormKovrin() override;
+
+    /// The client area the controls were laid out for.
+    static constexpr QSize DesignedClientSize{803, 529};
+
+    /// Where a window of outerSize first stands on a desktop of the given size: centred, and
+    /// never beyond the desktop's left or top edge.
+    static QPoint centredPosition(const QSize& desktop, const QSize& outerSize);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void alignControls();
+    void placeOnDesktop();
+
+    // Runs once every component exists: connects to the database, then opens the customer list.
+    void loaded();
+    // Asked before the window closes or the session ends; false keeps the window open.
+    bool canClose();
+    void sessionEnding(QSessionManager& manager);
+    void applicationQuitting();
+
+    // The view filter changed: re-query the customer list.
+    void RadioGroup1Click();
+    // Hand the customer list to the report previewer.
+    void SpeedButton1Click();
+    // Build the store-choice record.
+    void FormCreate();
+    void SpeedButton2Click();
+    // Write the row's flag and memo back to the database.
+    void CDS_CustBeforePost();
+
+    QFrame* Panel1 = nullptr;
+    kovrin::SpeedButton* SpeedButton1 = nullptr;
+    kovrin::SpeedButton* SpeedButton2 = nullptr;
+    kovrin::RadioGroup* RadioGroup1 = nullptr;
+    kovrin::RadioGroup* RadioGroup2 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QTableView* wwDBGrid1 = nullptr;
+    QLineEdit* wwDBEdit1 = nullptr;
+    QFrame* Panel3 = nullptr;
+
+    bool m_placed = false;
+};
+
+/// The main window while it exists; null before it is created and after it is destroyed.
+extern TFormKovrin* FormKovrin;
