@@ -45,11 +45,7 @@ TFormKovrin::TFormKovrin(QWidget* parent) : QWidget(parent)
         FormKovrin = nullptr;
         throw;
     }
-    try {
-        FormCreate();
-    } catch (const std::exception& e) {
-        kovrin::Application::showException(e);
-    }
+    kovrin::Application::runHandler([this] { FormCreate(); });
 }
 
 TFormKovrin::~TFormKovrin()
@@ -77,14 +73,16 @@ void TFormKovrin::createControls()
     SpeedButton1->setGeometry(637, 9, 71, 33);
     SpeedButton1->setText(QStringLiteral("列印"));
     SpeedButton1->setGlyph(Pictures::printButton());
-    connect(SpeedButton1, &kovrin::SpeedButton::clicked, this, &TFormKovrin::SpeedButton1Click);
+    kovrin::Application::connectHandler(SpeedButton1, &kovrin::SpeedButton::clicked, this,
+                                        &TFormKovrin::SpeedButton1Click);
 
     SpeedButton2 = new kovrin::SpeedButton(Panel1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setGeometry(711, 9, 71, 33);
     SpeedButton2->setText(QStringLiteral("結束"));
     SpeedButton2->setGlyph(Pictures::exitButton());
-    connect(SpeedButton2, &kovrin::SpeedButton::clicked, this, &TFormKovrin::SpeedButton2Click);
+    kovrin::Application::connectHandler(SpeedButton2, &kovrin::SpeedButton::clicked, this,
+                                        &TFormKovrin::SpeedButton2Click);
 
     RadioGroup1 = new kovrin::RadioGroup(Panel1);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
@@ -93,7 +91,8 @@ void TFormKovrin::createControls()
     RadioGroup1->setColumns(3);
     RadioGroup1->setItems({QStringLiteral("全部"), QStringLiteral("已選"), QStringLiteral("未選")});
     RadioGroup1->setItemIndex(0);
-    connect(RadioGroup1, &kovrin::RadioGroup::clicked, this, &TFormKovrin::RadioGroup1Click);
+    kovrin::Application::connectHandler(RadioGroup1, &kovrin::RadioGroup::clicked, this,
+                                        &TFormKovrin::RadioGroup1Click);
 
     RadioGroup2 = new kovrin::RadioGroup(Panel1);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
@@ -176,10 +175,10 @@ void TFormKovrin::resizeEvent(QResizeEvent* event)
 
 void TFormKovrin::closeEvent(QCloseEvent* event)
 {
-    // Ignored first, so that a failure inside the closing hook leaves the window open.
-    event->ignore();
-    if (canClose())
-        event->accept();
+    // A failure inside the closing hook is shown and leaves the window open.
+    bool agreed = false;
+    kovrin::Application::runHandler([&] { agreed = canClose(); });
+    event->setAccepted(agreed);
 }
 
 bool TFormKovrin::canClose()
@@ -191,11 +190,7 @@ void TFormKovrin::sessionEnding(QSessionManager& manager)
 {
 #if QT_CONFIG(sessionmanager)
     bool agreed = false;
-    try {
-        agreed = canClose();
-    } catch (const std::exception& e) {
-        kovrin::Application::showException(e);
-    }
+    kovrin::Application::runHandler([&] { agreed = canClose(); });
     if (!agreed)
         manager.cancel();
 #else
@@ -206,13 +201,8 @@ void TFormKovrin::sessionEnding(QSessionManager& manager)
 void TFormKovrin::applicationQuitting()
 {
     // Quitting without the window having closed (the session ended it): the closing hook still runs.
-    if (!isVisible())
-        return;
-    try {
-        canClose();
-    } catch (const std::exception& e) {
-        kovrin::Application::showException(e);
-    }
+    if (isVisible())
+        kovrin::Application::runHandler([this] { canClose(); });
 }
 
 void TFormKovrin::loaded() {}

@@ -36,6 +36,24 @@ void showAndActivate(QWidget& window)
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
+// The handlers of a window, one of them failing.
+class Handlers : public QObject
+{
+public:
+    int kind = 0;
+    int worked = 0;
+
+    void failing()
+    {
+        if (kind == 0)
+            throw kovrin::Exception(QStringLiteral("Unable to Load DLL"));
+        if (kind == 1)
+            throw std::out_of_range("vector::at");
+        throw kovrin::Exception(QStringLiteral("SELECT_YN <> 'Y' <b>x</b>"));
+    }
+    void working() { ++worked; }
+};
+
 } // namespace
 
 class TestShell : public QObject
@@ -167,15 +185,10 @@ private slots:
         working->setText(QStringLiteral("結束"));
         layout->addWidget(failing);
         layout->addWidget(working);
-        connect(failing, &SpeedButton::clicked, this, [kind] {
-            if (kind == 0)
-                throw kovrin::Exception(QStringLiteral("Unable to Load DLL"));
-            if (kind == 1)
-                throw std::out_of_range("vector::at");
-            throw kovrin::Exception(QStringLiteral("SELECT_YN <> 'Y' <b>x</b>"));
-        });
-        int worked = 0;
-        connect(working, &SpeedButton::clicked, this, [&worked] { ++worked; });
+        Handlers handlers;
+        handlers.kind = kind;
+        Application::connectHandler(failing, &SpeedButton::clicked, &handlers, &Handlers::failing);
+        Application::connectHandler(working, &SpeedButton::clicked, &handlers, &Handlers::working);
         showAndActivate(window);
 
         MessageBoxReader reader;
@@ -190,13 +203,14 @@ private slots:
         QVERIFY(!box.hasParent);
 
         QTest::mouseClick(working, Qt::LeftButton);
-        QCOMPARE(worked, 1);
+        QCOMPARE(handlers.worked, 1);
         QVERIFY(window.isVisible());
         QTest::mouseClick(failing, Qt::LeftButton);
         QCOMPARE(reader.boxes().size(), 2);
     }
 
-    void failureInATimerIsShownToo()
+    // Whatever else escapes an event is caught by the application object itself.
+    void failureEscapingAnEventIsShownToo()
     {
         MessageBoxReader reader;
         bool after = false;
