@@ -1,0 +1,534 @@
+// fetch_bench: how fast and how compactly the database layer brings every customer into memory,
+// beside isql-fb fetching the same rows to /dev/null in the same run, and how long single
+// write-backs of a flag and a memo take. Embedded, and through a Firebird server when
+// KOVRIN_BENCH_SERVER names one (with KOVRIN_BENCH_PASSWORD). See bench/run.sh.
+//
+// Each measurement runs in a process of its own (this program started again with --task), so
+// that its time includes opening the connection and its peak memory is its own.
+
+#include "BenchReport.h"
+#include "BenchSettings.h"
+#include "ChildRun.h"
+#include "CompactRowSink.h"
+#include "IsqlFetch.h"
+#include "ProcessUsage.h"
+
+#include "core/Exception.h"
+#include "data/CustomerRecord.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+#include "dbx/SqlConnection.h"
+#include "dbx/SqlQuery.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTextStream>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using BenchReport::line;
+using ChildRun::Figures;
+
+namespace {
+
+const QString kUpdate =
+    QStringLiteral("UPDATE CUSTOMER SET SELECT_YN = :SELECT_YN,SMEMO2=:SMEMO2  WHERE CUST_ID = :CUST_ID ");
+
+double since(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Tasks: each runs in a process of its own and reports its figures ---------------------------
+
+/// Opens the connection through the settings in settingsDir; returns the seconds it took.
+double connect(dbx::SqlConnection& connection, const QString& settingsDir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    connection.setProgramDir(settingsDir);
+    connection.open();
+    return since(timer);
+}
+
+void addMemory(Figures& figures, std::int64_t residentConnected)
+{
+    figures[QStringLiteral("rss_connected")] = double(residentConnected);
+    figures[QStringLiteral("rss_after")] = double(ProcessUsage::resident());
+    figures[QStringLiteral("peak_after")] = double(ProcessUsage::peakResident());
+    figures[QStringLiteral("cpu")] = ProcessUsage::cpuSeconds();
+}
+
+/// Every customer into the customer list, wired as the window wires it.
+Figures fetchIntoDataSet(const QString& settingsDir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
+    Figures figures;
+    figures[QStringLiteral("connect")] = connect(connection, settingsDir);
+    const std::int64_t residentConnected = ProcessUsage::resident();
+
+    QObject owner;
+    dbx::SqlQuery sqlCust(QStringLiteral("SQL_Cust"), &connection);
+    sqlCust.setSql(CustomerRecord::kSelectAll);
+    auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
+    provider->setDataSet(&sqlCust);
+    auto* customers = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
+    customers->setProviderName(QStringLiteral("DSP_Cust"));
+    CustomerRecord::declareFields(*customers);
+    customers->open();
+
+    figures[QStringLiteral("total")] = since(timer);
+    figures[QStringLiteral("rows")] = customers->rowCount();
+    figures[QStringLiteral("columns")] = double(customers->columns().size());
+    figures[QStringLiteral("stored")] = double(customers->storedBytes());
+    addMemory(figures, residentConnected);
+    return figures;
+}
+
+/// Every customer into the barest compact rows.
+Figures fetchIntoCompactRows(const QString& settingsDir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
+    Figures figures;
+    figures[QStringLiteral("connect")] = connect(connection, settingsDir);
+    const std::int64_t residentConnected = ProcessUsage::resident();
+
+    dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
+    query.setSql(CustomerRecord::kSelectAll);
+    CompactRowSink rows;
+    query.fetch(rows);
+
+    figures[QStringLiteral("total")] = since(timer);
+    figures[QStringLiteral("rows")] = double(rows.rowCount());
+    figures[QStringLiteral("columns")] = rows.columnCount();
+    figures[QStringLiteral("stored")] = double(rows.storedBytes());
+    figures[QStringLiteral("text")] = double(rows.textBytes());
+    figures[QStringLiteral("numbers")] = double(rows.numberBytes());
+    addMemory(figures, residentConnected);
+    return figures;
+}
+
+/// Every customer fetched and dropped: what the fetch itself costs in time and memory (the
+/// embedded engine's page cache lives in this process too).
+Figures fetchAndDrop(const QString& settingsDir)
+{
+    class DropRows final : public dbx::driver::RowSink
+    {
+    public:
+        void columns(const std::vector<dbx::driver::Column>& columns) override
+        {
+            count = double(columns.size());
+        }
+        void row(const dbx::driver::RowView&) override { ++rows; }
+        void restart() override { rows = 0; }
+        double rows = 0;
+        double count = 0;
+    };
+
+    QElapsedTimer timer;
+    timer.start();
+    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
+    Figures figures;
+    figures[QStringLiteral("connect")] = connect(connection, settingsDir);
+    const std::int64_t residentConnected = ProcessUsage::resident();
+
+    dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
+    query.setSql(CustomerRecord::kSelectAll);
+    DropRows rows;
+    query.fetch(rows);
+
+    figures[QStringLiteral("total")] = since(timer);
+    figures[QStringLiteral("rows")] = rows.rows;
+    figures[QStringLiteral("columns")] = rows.count;
+    addMemory(figures, residentConnected);
+    return figures;
+}
+
+Figures fetchWithIsql(const QString& connectString, bool viaServer)
+{
+    const QString password = viaServer ? qEnvironmentVariable("KOVRIN_BENCH_PASSWORD") : QString();
+    const IsqlFetch::Run run = IsqlFetch::run(connectString, password, CustomerRecord::kSelectAll);
+    return {{QStringLiteral("total"), run.seconds},
+            {QStringLiteral("cpu"), run.cpuSeconds},
+            {QStringLiteral("peak_after"), double(run.peakBytes)}};
+}
+
+/// `count` write-backs of a flag and a memo, each by its customer number and committing on its
+/// own, spread over the table. The database is a scratch copy: the flags are left changed.
+Figures writeBack(const QString& settingsDir, int count)
+{
+    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
+    connect(connection, settingsDir);
+
+    dbx::SqlQuery keys(QStringLiteral("SQLQuery1"), &connection);
+    keys.setSql(QStringLiteral("select CUST_ID from CUSTOMER order by CUST_ID"));
+    keys.open();
+    if (keys.rowCount() < count)
+        throw kovrin::Exception(QStringLiteral("the database has %1 customers, fewer than %2 updates")
+                                    .arg(keys.rowCount())
+                                    .arg(count));
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << keys.value(int(qint64(i) * keys.rowCount() / count), 0).toString();
+    keys.close();
+
+    dbx::SqlQuery query(QStringLiteral("SQLQuery2"), &connection);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        // As the write-back does it for every posted row: the statement is set anew each time.
+        query.close();
+        query.clearSql();
+        query.setSql(kUpdate);
+        query.paramByName(QStringLiteral("SMEMO2"))
+            .setAsBlob(QStringLiteral("已聯絡，%1 月寄送型錄").arg(i % 12 + 1));
+        query.paramByName(QStringLiteral("SELECT_YN"))
+            .setAsString(i % 2 ? QStringLiteral("N") : QStringLiteral("Y"));
+        query.paramByName(QStringLiteral("CUST_ID")).setAsString(ids.at(i));
+        query.execSql();
+    }
+    const double seconds = since(timer);
+
+    // Every update reached its row: half of them set the flag.
+    dbx::SqlQuery check(QStringLiteral("SQLQuery1"), &connection);
+    check.setSql(QStringLiteral("select count(*) from CUSTOMER where SELECT_YN = 'Y'"));
+    check.open();
+    const qlonglong selected = check.value(0, 0).toLongLong();
+    if (selected != (count + 1) / 2)
+        throw kovrin::Exception(QStringLiteral("after the updates %1 customers are selected, expected %2")
+                                    .arg(selected)
+                                    .arg((count + 1) / 2));
+    return {{QStringLiteral("total"), seconds}, {QStringLiteral("count"), count}};
+}
+
+int runTask(const QCommandLineParser& parser)
+{
+    const QString task = parser.value(QStringLiteral("task"));
+    const QString settingsDir = parser.value(QStringLiteral("settings"));
+    Figures figures;
+    if (task == QLatin1String("dataset"))
+        figures = fetchIntoDataSet(settingsDir);
+    else if (task == QLatin1String("compact"))
+        figures = fetchIntoCompactRows(settingsDir);
+    else if (task == QLatin1String("drop"))
+        figures = fetchAndDrop(settingsDir);
+    else if (task == QLatin1String("isql"))
+        figures =
+            fetchWithIsql(parser.value(QStringLiteral("connect")), parser.isSet(QStringLiteral("server")));
+    else if (task == QLatin1String("updates"))
+        figures = writeBack(settingsDir, parser.value(QStringLiteral("count")).toInt());
+    else
+        throw kovrin::Exception(QStringLiteral("unknown task \"%1\"").arg(task));
+    ChildRun::report(figures);
+    return 0;
+}
+
+// The whole benchmark --------------------------------------------------------------------------
+
+/// The runs of one way of fetching; the figures shown are those of the fastest run.
+struct Runs
+{
+    QList<Figures> runs;
+
+    const Figures& best() const
+    {
+        return *std::min_element(runs.cbegin(), runs.cend(), [](const Figures& a, const Figures& b) {
+            return a.value(QStringLiteral("total")) < b.value(QStringLiteral("total"));
+        });
+    }
+    double bestTotal() const { return best().value(QStringLiteral("total")); }
+    double medianTotal() const
+    {
+        QList<double> totals;
+        for (const Figures& f : runs)
+            totals << f.value(QStringLiteral("total"));
+        return BenchReport::median(totals);
+    }
+    /// The highest peak of all runs.
+    double peak(const QString& key) const
+    {
+        double highest = 0;
+        for (const Figures& f : runs)
+            highest = std::max(highest, f.value(key));
+        return highest;
+    }
+};
+
+struct Mode
+{
+    QString name; ///< "embedded" or "server <host>"
+    std::unique_ptr<BenchSettings> settings;
+    Runs isql, drop, compact, dataSet;
+
+    bool viaServer() const { return settings->viaServer(); }
+};
+
+QProcessEnvironment environmentFor(const BenchSettings& settings)
+{
+    // A private per-user settings store: the user's own cannot redirect the connection.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.configHome());
+    return environment;
+}
+
+Figures runTaskProcess(const BenchSettings& settings, const QString& task, const QStringList& extra = {})
+{
+    QStringList args{QStringLiteral("--task"), task, QStringLiteral("--settings"), settings.settingsDir()};
+    if (task == QLatin1String("isql")) {
+        args << QStringLiteral("--connect") << settings.connectString();
+        if (settings.viaServer())
+            args << QStringLiteral("--server");
+    }
+    return ChildRun::run(args + extra, environmentFor(settings));
+}
+
+/// A copy of the database for the write-backs, with the original's permissions and group so
+/// that a server can open it too.
+QString scratchCopy(const QString& database)
+{
+    const QFileInfo original(database);
+    const QString copy = original.absolutePath() + QStringLiteral("/.") + original.completeBaseName() +
+                         QStringLiteral("-updates.fdb");
+    QFile::remove(copy);
+    if (!QFile::copy(original.absoluteFilePath(), copy))
+        throw kovrin::Exception(QStringLiteral("cannot copy %1 to %2").arg(database, copy));
+    // A server opens the copy only where its group may; embedded runs need no group.
+    struct stat info
+    {
+    };
+    const QByteArray from = QFile::encodeName(original.absoluteFilePath());
+    const QByteArray to = QFile::encodeName(copy);
+    if (::stat(from.constData(), &info) != 0 || ::chown(to.constData(), uid_t(-1), info.st_gid) != 0)
+        line(QStringLiteral("  (the scratch copy %1 keeps the group of its maker)").arg(copy));
+    QFile::setPermissions(copy, QFile::permissions(original.absoluteFilePath()));
+    return copy;
+}
+
+QString label(const QString& text)
+{
+    return QStringLiteral("  ") + text.leftJustified(30);
+}
+
+void printTime(const QString& what, const Runs& runs)
+{
+    const Figures& best = runs.best();
+    QString text = label(what) +
+                   QStringLiteral("%1 (median %2)")
+                       .arg(BenchReport::seconds(runs.bestTotal()), BenchReport::seconds(runs.medianTotal()));
+    if (best.contains(QStringLiteral("connect")))
+        text += QStringLiteral(", of which connecting %1")
+                    .arg(BenchReport::seconds(best.value(QStringLiteral("connect"))));
+    text += QStringLiteral("; cpu %1").arg(BenchReport::seconds(best.value(QStringLiteral("cpu"))));
+    line(text);
+}
+
+void printRatio(const QString& what, double value, double limit = 0)
+{
+    line(label(what) + BenchReport::ratio(value) +
+         (limit > 0 ? QStringLiteral("   ") + BenchReport::goal(value, limit) : QString()));
+}
+
+/// Peak and kept growth of the resident set over the connected process.
+void printMemory(const QString& what, const Runs& runs)
+{
+    const Figures& best = runs.best();
+    const double connected = best.value(QStringLiteral("rss_connected"));
+    QString text =
+        label(what) +
+        QStringLiteral("peak %1 (%2 over the connected %3), kept %4")
+            .arg(BenchReport::megabytes(runs.peak(QStringLiteral("peak_after"))),
+                 BenchReport::megabytes(runs.peak(QStringLiteral("peak_after")) - connected, true),
+                 BenchReport::megabytes(connected),
+                 BenchReport::megabytes(best.value(QStringLiteral("rss_after")) - connected, true));
+    if (best.contains(QStringLiteral("stored")))
+        text += QStringLiteral("; rows stored in %1")
+                    .arg(BenchReport::megabytes(best.value(QStringLiteral("stored"))));
+    line(text);
+}
+
+void printMode(const Mode& mode, const Mode* embedded)
+{
+    line();
+    line(QStringLiteral("Fetch, %1:").arg(mode.name));
+    printTime(QStringLiteral("isql-fb to /dev/null"), mode.isql);
+    printTime(QStringLiteral("layer, rows dropped"), mode.drop);
+    printTime(QStringLiteral("layer into compact rows"), mode.compact);
+    printTime(QStringLiteral("layer into the data set"), mode.dataSet);
+    const double isql = mode.isql.bestTotal();
+    // The goal against isql-fb is the embedded one; through a server it is the server/embedded one.
+    const double isqlGoal = mode.viaServer() ? 0 : 0.5;
+    printRatio(QStringLiteral("compact rows / isql-fb"), mode.compact.bestTotal() / isql, isqlGoal);
+    printRatio(QStringLiteral("data set / isql-fb"), mode.dataSet.bestTotal() / isql, isqlGoal);
+    if (embedded) {
+        printRatio(QStringLiteral("server / embedded, compact"),
+                   mode.compact.bestTotal() / embedded->compact.bestTotal(), 1.5);
+        printRatio(QStringLiteral("server / embedded, data set"),
+                   mode.dataSet.bestTotal() / embedded->dataSet.bestTotal(), 1.5);
+        printRatio(QStringLiteral("server / embedded, isql-fb"), isql / embedded->isql.bestTotal());
+    }
+    line(QStringLiteral("Memory, %1 (resident set of each process):").arg(mode.name));
+    line(label(QStringLiteral("isql-fb")) +
+         QStringLiteral("peak %1%2")
+             .arg(BenchReport::megabytes(mode.isql.peak(QStringLiteral("peak_after"))),
+                  mode.viaServer() ? QStringLiteral(" (the server's memory is not counted)") : QString()));
+    printMemory(QStringLiteral("layer, rows dropped"), mode.drop);
+    printMemory(QStringLiteral("layer into compact rows"), mode.compact);
+    printMemory(QStringLiteral("layer into the data set"), mode.dataSet);
+    const double fetchOwn = mode.drop.best().value(QStringLiteral("rss_after")) -
+                            mode.drop.best().value(QStringLiteral("rss_connected"));
+    const double dataSetKept = mode.dataSet.best().value(QStringLiteral("rss_after")) -
+                               mode.dataSet.best().value(QStringLiteral("rss_connected"));
+    line(label(QStringLiteral("data set less rows dropped")) +
+         QStringLiteral("%1 kept by the data set itself%2")
+             .arg(BenchReport::megabytes(dataSetKept - fetchOwn, true),
+                  mode.viaServer()
+                      ? QString()
+                      : QStringLiteral(" (the engine's page cache, in this process, taken out)")));
+}
+
+int runBenchmarks(const QCommandLineParser& parser)
+{
+    const QString database = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
+    if (parser.value(QStringLiteral("database")).isEmpty() || !QFileInfo(database).isFile())
+        throw kovrin::Exception(
+            QStringLiteral("say which demo database to use with --database PATH (see --help); "
+                           "bench/run.sh makes one"));
+    const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
+    const int updates = std::max(0, parser.value(QStringLiteral("updates")).toInt());
+    const QString server = qEnvironmentVariable("KOVRIN_BENCH_SERVER");
+    const QString password = qEnvironmentVariable("KOVRIN_BENCH_PASSWORD");
+
+    std::vector<Mode> modes;
+    modes.push_back({QStringLiteral("embedded"),
+                     std::make_unique<BenchSettings>(database, QString(), QString()),
+                     {},
+                     {},
+                     {},
+                     {}});
+    if (!server.isEmpty())
+        modes.push_back({QStringLiteral("server %1").arg(server),
+                         std::make_unique<BenchSettings>(database, server, password),
+                         {},
+                         {},
+                         {},
+                         {}});
+    for (const Mode& mode : modes)
+        if (!mode.settings->isValid())
+            throw kovrin::Exception(mode.settings->error());
+
+    line(QStringLiteral("Fetch benchmark: \"%1\"").arg(CustomerRecord::kSelectAll));
+    line(QStringLiteral("Database: %1 (%2)")
+             .arg(database, BenchReport::megabytes(double(QFileInfo(database).size()))));
+    line(QStringLiteral(
+             "Times: wall clock, the fastest of %1 runs after a warm-up (each run a process of its own); "
+             "the layer's include opening the connection, isql-fb's its start.")
+             .arg(repeat));
+    if (server.isEmpty())
+        line(QStringLiteral(
+            "No server: KOVRIN_BENCH_SERVER=localhost and KOVRIN_BENCH_PASSWORD (or bench/run.sh "
+            "--server) add runs through one."));
+
+    // Embedded first, then the server: the two never hold the file at the same time.
+    for (Mode& mode : modes) {
+        runTaskProcess(*mode.settings, QStringLiteral("isql")); // warm-up: the file into the caches
+        for (int i = 0; i < repeat; ++i) {
+            mode.isql.runs << runTaskProcess(*mode.settings, QStringLiteral("isql"));
+            mode.drop.runs << runTaskProcess(*mode.settings, QStringLiteral("drop"));
+            mode.compact.runs << runTaskProcess(*mode.settings, QStringLiteral("compact"));
+            mode.dataSet.runs << runTaskProcess(*mode.settings, QStringLiteral("dataset"));
+        }
+    }
+
+    const Figures& rows = modes.front().compact.best();
+    const double rowCount = rows.value(QStringLiteral("rows"));
+    for (const Mode& mode : modes) {
+        for (const Runs* runs : {&mode.drop, &mode.compact, &mode.dataSet})
+            for (const Figures& run : runs->runs)
+                if (run.value(QStringLiteral("rows")) != rowCount)
+                    throw kovrin::Exception(
+                        QStringLiteral("the fetches (%1) did not all bring the same rows").arg(mode.name));
+    }
+    line(QStringLiteral("Rows: %1 customers of %2 columns, holding %3 of text (Big5, as delivered) and %4 of "
+                        "numbers (at their database width): %5.")
+             .arg(rowCount)
+             .arg(rows.value(QStringLiteral("columns")))
+             .arg(BenchReport::megabytes(rows.value(QStringLiteral("text"))),
+                  BenchReport::megabytes(rows.value(QStringLiteral("numbers"))),
+                  BenchReport::megabytes(rows.value(QStringLiteral("text")) +
+                                         rows.value(QStringLiteral("numbers")))));
+
+    for (const Mode& mode : modes)
+        printMode(mode, &mode == &modes.front() ? nullptr : &modes.front());
+
+    if (updates > 0) {
+        line();
+        line(QStringLiteral(
+                 "Write-back: %1 single \"%2\" by key through the layer, each committing on its own "
+                 "(on a scratch copy of the database):")
+                 .arg(updates)
+                 .arg(kUpdate.trimmed()));
+        const QString copy = scratchCopy(database);
+        const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
+        for (const Mode& mode : modes) {
+            BenchSettings settings(copy, mode.settings->server(), mode.settings->password());
+            if (!settings.isValid())
+                throw kovrin::Exception(settings.error());
+            const double total = runTaskProcess(settings, QStringLiteral("updates"),
+                                                {QStringLiteral("--count"), QString::number(updates)})
+                                     .value(QStringLiteral("total"));
+            line(label(mode.name) +
+                 QStringLiteral("%1 per update (%2 in all)")
+                     .arg(BenchReport::milliseconds(total / updates), BenchReport::seconds(total)));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fetch_bench"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Times fetching every customer through the database layer beside isql-fb, and single "
+        "write-backs. KOVRIN_BENCH_SERVER=localhost and KOVRIN_BENCH_PASSWORD add runs through a "
+        "Firebird server."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("database"),
+         QStringLiteral("The demo database file (for example 100,000 customers)."), QStringLiteral("path")},
+        {QStringLiteral("repeat"), QStringLiteral("Runs of each fetch (default 3)."), QStringLiteral("n"),
+         QStringLiteral("3")},
+        {QStringLiteral("updates"), QStringLiteral("Single updates to time (default 1000; 0: none)."),
+         QStringLiteral("n"), QStringLiteral("1000")},
+        // Used when the benchmark starts itself for one measurement.
+        {QStringLiteral("task"), QStringLiteral("(internal) One measurement."), QStringLiteral("name")},
+        {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
+         QStringLiteral("dir")},
+        {QStringLiteral("connect"), QStringLiteral("(internal) The Database key."), QStringLiteral("s")},
+        {QStringLiteral("server"), QStringLiteral("(internal) Through the server.")},
+        {QStringLiteral("count"), QStringLiteral("(internal) Updates to run."), QStringLiteral("n")},
+    });
+    parser.process(app);
+
+    try {
+        return parser.isSet(QStringLiteral("task")) ? runTask(parser) : runBenchmarks(parser);
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "fetch_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+}
