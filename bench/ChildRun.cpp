@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
 
@@ -10,12 +11,13 @@ namespace ChildRun {
 namespace {
 
 const QString kResultTag = QStringLiteral("result");
+const QString kMarkTag = QStringLiteral("mark");
 
 } // namespace
 
 Figures run(const QStringList& args, const QProcessEnvironment& extraEnvironment)
 {
-    static constexpr int kTimeoutMs = 30 * 60 * 1000;
+    static constexpr qint64 kTimeoutNs = 30LL * 60 * 1000 * 1000 * 1000;
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& key : extraEnvironment.keys())
@@ -24,17 +26,49 @@ Figures run(const QStringList& args, const QProcessEnvironment& extraEnvironment
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setStandardInputFile(QProcess::nullDevice());
-    child.start(QCoreApplication::applicationFilePath(), args);
     const QString task = args.join(QLatin1Char(' '));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForStarted())
         throw kovrin::Exception(
             QStringLiteral("cannot start the task %1: %2").arg(task, child.errorString()));
-    if (!child.waitForFinished(kTimeoutMs)) {
-        child.kill();
-        child.waitForFinished();
-        throw kovrin::Exception(QStringLiteral("the task %1 did not finish within 30 minutes").arg(task));
+
+    // Lines are read as they come, so that a mark is timed when the task prints it.
+    Figures figures;
+    bool reported = false;
+    const auto readLines = [&] {
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() == 2 && words.at(0) == kMarkTag) {
+                figures.insert(kMarkTag + QLatin1Char('_') + words.at(1),
+                               double(sinceStart.nsecsElapsed()) / 1e9);
+            } else if (words.value(0) == kResultTag) {
+                reported = true;
+                for (const QString& word : words.mid(1)) {
+                    const qsizetype eq = word.indexOf(QLatin1Char('='));
+                    bool ok = false;
+                    const double value = word.mid(eq + 1).toDouble(&ok);
+                    if (eq <= 0 || !ok)
+                        throw kovrin::Exception(
+                            QStringLiteral("the task %1 reported \"%2\"").arg(task, word));
+                    figures.insert(word.left(eq), value);
+                }
+            }
+        }
+    };
+    while (child.state() != QProcess::NotRunning) {
+        if (sinceStart.nsecsElapsed() > kTimeoutNs) {
+            child.kill();
+            child.waitForFinished();
+            throw kovrin::Exception(QStringLiteral("the task %1 did not finish within 30 minutes").arg(task));
+        }
+        child.waitForReadyRead(100);
+        readLines();
     }
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    readLines();
+
     const QString errors = QString::fromUtf8(child.readAllStandardError()).trimmed();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         throw kovrin::Exception(QStringLiteral("the task %1 failed (exit code %2): %3")
@@ -42,22 +76,14 @@ Figures run(const QStringList& args, const QProcessEnvironment& extraEnvironment
                                     .arg(child.exitCode())
                                     .arg(errors.isEmpty() ? QStringLiteral("no message") : errors));
     }
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.value(0) != kResultTag)
-            continue;
-        Figures figures;
-        for (const QString& word : words.mid(1)) {
-            const qsizetype eq = word.indexOf(QLatin1Char('='));
-            bool ok = false;
-            const double value = word.mid(eq + 1).toDouble(&ok);
-            if (eq <= 0 || !ok)
-                throw kovrin::Exception(QStringLiteral("the task %1 reported \"%2\"").arg(task, word));
-            figures.insert(word.left(eq), value);
-        }
-        return figures;
-    }
-    throw kovrin::Exception(QStringLiteral("the task %1 reported nothing").arg(task));
+    if (!reported)
+        throw kovrin::Exception(QStringLiteral("the task %1 reported nothing").arg(task));
+    return figures;
+}
+
+void mark(const QString& name)
+{
+    QTextStream(stdout) << kMarkTag << ' ' << name << Qt::endl;
 }
 
 void report(const Figures& figures)

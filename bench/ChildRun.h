@@ -13,9 +13,12 @@ namespace ChildRun {
 using Figures = QMap<QString, double>;
 
 /// Runs this program with args and the extra environment variables; returns the figures of
-/// its result line. Throws kovrin::Exception with what the task printed when it fails.
+/// its result line, and for each mark the task printed "mark_<name>": the seconds from starting
+/// the process to the mark. Throws kovrin::Exception with what the task printed when it fails.
 Figures run(const QStringList& args, const QProcessEnvironment& extraEnvironment = {});
 
+/// In the task's process: tells the runner at once that the task has reached a point.
+void mark(const QString& name);
 /// In the task's process: prints the result line.
 void report(const Figures& figures);
 

@@ -9,14 +9,12 @@
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "ChildRun.h"
-#include "CompactRowSink.h"
 #include "IsqlFetch.h"
+#include "LayerFetch.h"
 #include "ProcessUsage.h"
 
 #include "core/Exception.h"
 #include "data/CustomerRecord.h"
-#include "dataset/ClientDataSet.h"
-#include "dataset/DataSetProvider.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
 
@@ -48,113 +46,6 @@ double since(const QElapsedTimer& timer)
 
 // Tasks: each runs in a process of its own and reports its figures ---------------------------
 
-/// Opens the connection through the settings in settingsDir; returns the seconds it took.
-double connect(dbx::SqlConnection& connection, const QString& settingsDir)
-{
-    QElapsedTimer timer;
-    timer.start();
-    connection.setProgramDir(settingsDir);
-    connection.open();
-    return since(timer);
-}
-
-void addMemory(Figures& figures, std::int64_t residentConnected)
-{
-    figures[QStringLiteral("rss_connected")] = double(residentConnected);
-    figures[QStringLiteral("rss_after")] = double(ProcessUsage::resident());
-    figures[QStringLiteral("peak_after")] = double(ProcessUsage::peakResident());
-    figures[QStringLiteral("cpu")] = ProcessUsage::cpuSeconds();
-}
-
-/// Every customer into the customer list, wired as the window wires it.
-Figures fetchIntoDataSet(const QString& settingsDir)
-{
-    QElapsedTimer timer;
-    timer.start();
-    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    Figures figures;
-    figures[QStringLiteral("connect")] = connect(connection, settingsDir);
-    const std::int64_t residentConnected = ProcessUsage::resident();
-
-    QObject owner;
-    dbx::SqlQuery sqlCust(QStringLiteral("SQL_Cust"), &connection);
-    sqlCust.setSql(CustomerRecord::kSelectAll);
-    auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
-    provider->setDataSet(&sqlCust);
-    auto* customers = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
-    customers->setProviderName(QStringLiteral("DSP_Cust"));
-    CustomerRecord::declareFields(*customers);
-    customers->open();
-
-    figures[QStringLiteral("total")] = since(timer);
-    figures[QStringLiteral("rows")] = customers->rowCount();
-    figures[QStringLiteral("columns")] = double(customers->columns().size());
-    figures[QStringLiteral("stored")] = double(customers->storedBytes());
-    addMemory(figures, residentConnected);
-    return figures;
-}
-
-/// Every customer into the barest compact rows.
-Figures fetchIntoCompactRows(const QString& settingsDir)
-{
-    QElapsedTimer timer;
-    timer.start();
-    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    Figures figures;
-    figures[QStringLiteral("connect")] = connect(connection, settingsDir);
-    const std::int64_t residentConnected = ProcessUsage::resident();
-
-    dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
-    query.setSql(CustomerRecord::kSelectAll);
-    CompactRowSink rows;
-    query.fetch(rows);
-
-    figures[QStringLiteral("total")] = since(timer);
-    figures[QStringLiteral("rows")] = double(rows.rowCount());
-    figures[QStringLiteral("columns")] = rows.columnCount();
-    figures[QStringLiteral("stored")] = double(rows.storedBytes());
-    figures[QStringLiteral("text")] = double(rows.textBytes());
-    figures[QStringLiteral("numbers")] = double(rows.numberBytes());
-    addMemory(figures, residentConnected);
-    return figures;
-}
-
-/// Every customer fetched and dropped: what the fetch itself costs in time and memory (the
-/// embedded engine's page cache lives in this process too).
-Figures fetchAndDrop(const QString& settingsDir)
-{
-    class DropRows final : public dbx::driver::RowSink
-    {
-    public:
-        void columns(const std::vector<dbx::driver::Column>& columns) override
-        {
-            count = double(columns.size());
-        }
-        void row(const dbx::driver::RowView&) override { ++rows; }
-        void restart() override { rows = 0; }
-        double rows = 0;
-        double count = 0;
-    };
-
-    QElapsedTimer timer;
-    timer.start();
-    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    Figures figures;
-    figures[QStringLiteral("connect")] = connect(connection, settingsDir);
-    const std::int64_t residentConnected = ProcessUsage::resident();
-
-    dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
-    query.setSql(CustomerRecord::kSelectAll);
-    DropRows rows;
-    query.fetch(rows);
-
-    figures[QStringLiteral("total")] = since(timer);
-    figures[QStringLiteral("rows")] = rows.rows;
-    figures[QStringLiteral("columns")] = rows.count;
-    addMemory(figures, residentConnected);
-    return figures;
-}
-
 Figures fetchWithIsql(const QString& connectString, bool viaServer)
 {
     const QString password = viaServer ? qEnvironmentVariable("KOVRIN_BENCH_PASSWORD") : QString();
@@ -169,7 +60,7 @@ Figures fetchWithIsql(const QString& connectString, bool viaServer)
 Figures writeBack(const QString& settingsDir, int count)
 {
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    connect(connection, settingsDir);
+    LayerFetch::connect(connection, settingsDir);
 
     dbx::SqlQuery keys(QStringLiteral("SQLQuery1"), &connection);
     keys.setSql(QStringLiteral("select CUST_ID from CUSTOMER order by CUST_ID"));
@@ -218,11 +109,11 @@ int runTask(const QCommandLineParser& parser)
     const QString settingsDir = parser.value(QStringLiteral("settings"));
     Figures figures;
     if (task == QLatin1String("dataset"))
-        figures = fetchIntoDataSet(settingsDir);
+        figures = LayerFetch::intoDataSet(settingsDir);
     else if (task == QLatin1String("compact"))
-        figures = fetchIntoCompactRows(settingsDir);
+        figures = LayerFetch::intoCompactRows(settingsDir);
     else if (task == QLatin1String("drop"))
-        figures = fetchAndDrop(settingsDir);
+        figures = LayerFetch::dropped(settingsDir);
     else if (task == QLatin1String("isql"))
         figures =
             fetchWithIsql(parser.value(QStringLiteral("connect")), parser.isSet(QStringLiteral("server")));
