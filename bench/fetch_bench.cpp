@@ -9,6 +9,7 @@
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "ChildRun.h"
+#include "DatabaseFiles.h"
 #include "IsqlFetch.h"
 #include "LayerFetch.h"
 #include "ProcessUsage.h"
@@ -27,9 +28,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using BenchReport::line;
 using ChildRun::Figures;
@@ -182,28 +180,6 @@ Figures runTaskProcess(const BenchSettings& settings, const QString& task, const
             args << QStringLiteral("--server");
     }
     return ChildRun::run(args + extra, environmentFor(settings));
-}
-
-/// A copy of the database for the write-backs, with the original's permissions and group so
-/// that a server can open it too.
-QString scratchCopy(const QString& database)
-{
-    const QFileInfo original(database);
-    const QString copy = original.absolutePath() + QStringLiteral("/.") + original.completeBaseName() +
-                         QStringLiteral("-updates.fdb");
-    QFile::remove(copy);
-    if (!QFile::copy(original.absoluteFilePath(), copy))
-        throw kovrin::Exception(QStringLiteral("cannot copy %1 to %2").arg(database, copy));
-    // A server opens the copy only where its group may; embedded runs need no group.
-    struct stat info
-    {
-    };
-    const QByteArray from = QFile::encodeName(original.absoluteFilePath());
-    const QByteArray to = QFile::encodeName(copy);
-    if (::stat(from.constData(), &info) != 0 || ::chown(to.constData(), uid_t(-1), info.st_gid) != 0)
-        line(QStringLiteral("  (the scratch copy %1 keeps the group of its maker)").arg(copy));
-    QFile::setPermissions(copy, QFile::permissions(original.absoluteFilePath()));
-    return copy;
 }
 
 QString label(const QString& text)
@@ -369,7 +345,7 @@ int runBenchmarks(const QCommandLineParser& parser)
                  "(on a scratch copy of the database):")
                  .arg(updates)
                  .arg(kUpdate.trimmed()));
-        const QString copy = scratchCopy(database);
+        const QString copy = DatabaseFiles::copyBeside(database, QStringLiteral("updates-scratch"));
         const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
         for (const Mode& mode : modes) {
             BenchSettings settings(copy, mode.settings->server(), mode.settings->password());

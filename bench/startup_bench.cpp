@@ -12,6 +12,7 @@
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "ChildRun.h"
+#include "DatabaseFiles.h"
 #include "IsqlFetch.h"
 #include "LayerFetch.h"
 #include "ProcessUsage.h"
@@ -41,9 +42,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using BenchReport::line;
 using ChildRun::Figures;
@@ -304,33 +302,6 @@ Figures isqlFetch(const BenchSettings& settings)
     return ChildRun::run(args, environmentFor(settings));
 }
 
-/// A demo database without customers beside `database` (a server reaches it like the original):
-/// the start-up on it is the baseline that the rows' memory is measured against.
-QString makeEmptyDatabase(const QString& database)
-{
-    const QFileInfo original(database);
-    const QString empty = original.absolutePath() + QLatin1Char('/') + original.completeBaseName() +
-                          QStringLiteral("-no-customers.fdb");
-    QFile::remove(empty);
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(KOVRIN_DEMODB),
-               {QStringLiteral("--database"), empty, QStringLiteral("--count"), QStringLiteral("0")});
-    if (!tool.waitForFinished(10 * 60 * 1000) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0)
-        throw kovrin::Exception(QStringLiteral("cannot make the database without customers %1: %2")
-                                    .arg(empty, QString::fromUtf8(tool.readAll()).trimmed()));
-    struct stat info
-    {
-    };
-    const QByteArray from = QFile::encodeName(original.absoluteFilePath());
-    const QByteArray to = QFile::encodeName(empty);
-    if (::stat(from.constData(), &info) != 0 || ::chown(to.constData(), uid_t(-1), info.st_gid) != 0)
-        line(QStringLiteral("(%1 keeps the group of its maker)").arg(empty));
-    QFile::setPermissions(empty, QFile::permissions(original.absoluteFilePath()));
-    return empty;
-}
-
 QString label(const QString& text)
 {
     return QStringLiteral("  ") + text.leftJustified(34);
@@ -416,7 +387,9 @@ int runBenchmarks(const QCommandLineParser& parser)
     const QString server = qEnvironmentVariable("KOVRIN_BENCH_SERVER");
     const QString password = qEnvironmentVariable("KOVRIN_BENCH_PASSWORD");
 
-    const QString empty = makeEmptyDatabase(database);
+    // The start-up on a database without customers is the baseline for the list's memory.
+    const QString empty = DatabaseFiles::withoutCustomersBeside(database, QStringLiteral("no-customers"),
+                                                                QStringLiteral(KOVRIN_DEMODB));
     const auto removeEmpty = qScopeGuard([&] { QFile::remove(empty); });
 
     std::vector<Mode> modes;
