@@ -18,22 +18,62 @@ DataSetModel::DataSetModel(ds::ClientDataSet* dataSet, QObject* parent)
         rebuildColumns();
         endResetModel();
     });
-    connect(dataSet, &ClientDataSet::rowsAboutToBeInserted, this,
-            [this](int first, int last) { beginInsertRows({}, first, last); });
-    connect(dataSet, &ClientDataSet::rowsInserted, this, [this] { endInsertRows(); });
-    connect(dataSet, &ClientDataSet::rowsAboutToBeRemoved, this,
-            [this](int first, int last) { beginRemoveRows({}, first, last); });
-    connect(dataSet, &ClientDataSet::rowsRemoved, this, [this] { endRemoveRows(); });
+    // Where the blank row stands for an empty data set, the first row added takes its place and
+    // the last row removed leaves it behind: the row count shown stays one.
+    connect(dataSet, &ClientDataSet::rowsAboutToBeInserted, this, [this](int first, int last) {
+        m_fillingBlankRow = hasBlankRow() && first == 0 && last == 0;
+        if (!m_fillingBlankRow)
+            beginInsertRows({}, first, last);
+    });
+    connect(dataSet, &ClientDataSet::rowsInserted, this, [this] {
+        if (m_fillingBlankRow) {
+            m_fillingBlankRow = false;
+            emitRowChanged(0);
+            return;
+        }
+        endInsertRows();
+    });
+    connect(dataSet, &ClientDataSet::rowsAboutToBeRemoved, this, [this](int first, int last) {
+        m_emptyingLastRow =
+            m_blankRowWhenEmpty && first == 0 && last == m_dataSet->rowCount() - 1 && first == last;
+        if (!m_emptyingLastRow)
+            beginRemoveRows({}, first, last);
+    });
+    connect(dataSet, &ClientDataSet::rowsRemoved, this, [this] {
+        if (m_emptyingLastRow) {
+            m_emptyingLastRow = false;
+            emitRowChanged(0);
+            return;
+        }
+        endRemoveRows();
+    });
     connect(dataSet, &ClientDataSet::fieldChanged, this, [this](int row, const ds::Field* field) {
         const int column = columnOf(field);
         if (column >= 0)
             emit dataChanged(index(row, column), index(row, column));
     });
-    connect(dataSet, &ClientDataSet::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < rowCount() && columnCount() > 0)
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    connect(dataSet, &ClientDataSet::rowChanged, this, &DataSetModel::emitRowChanged);
     rebuildColumns();
+}
+
+void DataSetModel::setBlankRowWhenEmpty(bool blankRow)
+{
+    if (blankRow == m_blankRowWhenEmpty)
+        return;
+    beginResetModel();
+    m_blankRowWhenEmpty = blankRow;
+    endResetModel();
+}
+
+bool DataSetModel::hasBlankRow() const
+{
+    return m_blankRowWhenEmpty && m_dataSet->isActive() && m_dataSet->isEmpty();
+}
+
+void DataSetModel::emitRowChanged(int row)
+{
+    if (row >= 0 && row < rowCount() && columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void DataSetModel::rebuildColumns()
@@ -59,7 +99,9 @@ int DataSetModel::columnOf(const ds::Field* field) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_dataSet->rowCount();
+    if (parent.isValid())
+        return 0;
+    return hasBlankRow() ? 1 : m_dataSet->rowCount();
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -77,8 +119,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return m_dataSet->text(index.row(), *field);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue<Qt::Alignment>(Qt::AlignVCenter
-                                                  | (field->isNumeric() ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue<Qt::Alignment>(Qt::AlignVCenter |
+                                                  (field->isNumeric() ? Qt::AlignRight : Qt::AlignLeft));
     default:
         return {};
     }

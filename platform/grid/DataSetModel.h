@@ -23,6 +23,10 @@ public:
     explicit DataSetModel(ds::ClientDataSet* dataSet, QObject* parent = nullptr);
 
     ds::ClientDataSet* dataSet() const { return m_dataSet; }
+    /// Whether an open, empty data set shows one blank row (for a grid to click into); off by
+    /// default. The blank row turns into the data set's first row when one is added.
+    void setBlankRowWhenEmpty(bool blankRow);
+    bool hasBlankRow() const;
     /// The field shown in a column, nullptr outside.
     ds::Field* fieldAt(int column) const;
     int columnOf(const ds::Field* field) const;
@@ -38,9 +42,13 @@ public:
 
 private:
     void rebuildColumns();
+    void emitRowChanged(int row);
 
     ds::ClientDataSet* m_dataSet;
     std::vector<ds::Field*> m_columns;
+    bool m_blankRowWhenEmpty = false;
+    bool m_fillingBlankRow = false;
+    bool m_emptyingLastRow = false;
 };
 
 } // namespace grid

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace grid {
+
+/// The grid's column layout: one line per column, in column order, each "field name, display
+/// width in characters, title, read-only flag, group" separated by tab characters.
+class ColumnLayout
+{
+public:
+    struct Column
+    {
+        QString fieldName;
+        int displayWidth = 0;
+        QString title;
+        bool readOnly = false; ///< "T" makes the column read-only
+        QString group;
+    };
+
+    ColumnLayout() = default;
+    /// Reads the lines; a line without a field name or with a width that is not a whole number
+    /// is refused with an EGridError naming the line.
+    static ColumnLayout parse(const QStringList& lines);
+
+    const std::vector<Column>& columns() const { return m_columns; }
+    bool isEmpty() const { return m_columns.empty(); }
+    /// The line of a field, matched without regard to case; nullptr if it has none.
+    const Column* find(const QString& fieldName) const;
+
+private:
+    std::vector<Column> m_columns;
+};
+
+} // namespace grid

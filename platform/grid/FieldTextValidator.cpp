@@ -1,0 +1,59 @@
+#include "grid/FieldTextValidator.h"
+
+#include "dataset/Field.h"
+
+namespace grid {
+
+FieldTextValidator::FieldTextValidator(const ds::Field& field, QObject* parent) : QValidator(parent)
+{
+    switch (field.kind()) {
+    case ds::Field::Kind::Text:
+        if (field.size() > 0) {
+            m_rule = Rule::TextSize;
+            m_size = field.size();
+        }
+        break;
+    case ds::Field::Kind::Float:
+        m_rule = Rule::FloatChars;
+        break;
+    case ds::Field::Kind::Integer:
+        m_rule = Rule::IntegerChars;
+        break;
+    case ds::Field::Kind::Memo:
+        break;
+    }
+}
+
+int FieldTextValidator::big5Length(QStringView text)
+{
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bytes += text[i].unicode() < 0x80 ? 1 : 2;
+        if (text[i].isHighSurrogate() && i + 1 < text.size())
+            ++i;
+    }
+    return bytes;
+}
+
+QValidator::State FieldTextValidator::validate(QString& input, int&) const
+{
+    const auto onlyOf = [&input](QLatin1String allowed) {
+        for (QChar c : std::as_const(input))
+            if (!allowed.contains(c))
+                return false;
+        return true;
+    };
+    switch (m_rule) {
+    case Rule::Any:
+        return Acceptable;
+    case Rule::TextSize:
+        return big5Length(input) <= m_size ? Acceptable : Invalid;
+    case Rule::FloatChars:
+        return onlyOf(QLatin1String("+-0123456789.eE")) ? Acceptable : Invalid;
+    case Rule::IntegerChars:
+        return onlyOf(QLatin1String("+-0123456789")) ? Acceptable : Invalid;
+    }
+    return Acceptable;
+}
+
+} // namespace grid
