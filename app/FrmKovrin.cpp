@@ -1,6 +1,16 @@
 #include "app/FrmKovrin.h"
 
 #include "app/Pictures.h"
+#include "data/CustomerRecord.h"
+#include "data/SelectionWriter.h"
+#include "data/ViewFilter.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+#include "dataset/DataSource.h"
+#include "dbx/SqlConnection.h"
+#include "dbx/SqlQuery.h"
+#include "grid/DataSetModel.h"
+#include "print/StoreChoice.h"
 #include "shell/Application.h"
 #include "shell/RadioGroup.h"
 #include "shell/SpeedButton.h"
@@ -39,6 +49,8 @@ TFormKovrin::TFormKovrin(QWidget* parent) : QWidget(parent)
     FormKovrin = this;
     try {
         createControls();
+        createDataComponents();
+        resolveReferences();
         loaded();
     } catch (...) {
         // The half-built window goes away with the components made so far.
@@ -52,6 +64,18 @@ TFormKovrin::~TFormKovrin()
 {
     if (FormKovrin == this)
         FormKovrin = nullptr;
+    // Every component goes before the connection, which disconnects last.
+    delete Panel1;
+    delete Panel2;
+    delete Panel3;
+    delete CDS;
+    delete CDS_Cust;
+    delete DSP_Cust;
+    delete DataSource1;
+    SQLQuery2.reset();
+    SQLQuery1.reset();
+    SQL_Cust.reset();
+    SQLConnection1.reset();
 }
 
 void TFormKovrin::createControls()
@@ -127,6 +151,32 @@ void TFormKovrin::createControls()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TFormKovrin::applicationQuitting);
 }
 
+void TFormKovrin::createDataComponents()
+{
+    SQLConnection1 = std::make_unique<dbx::SqlConnection>(QStringLiteral("SQLConnection1"));
+    DataSource1 = new ds::DataSource(QStringLiteral("DataSource1"), this);
+    SQL_Cust = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQL_Cust"));
+    SQL_Cust->setSql(CustomerRecord::kSelectAll);
+    DSP_Cust = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), this);
+    CDS_Cust = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), this);
+    CDS_Cust->setProviderName(QStringLiteral("DSP_Cust"));
+    CustomerRecord::declareFields(*CDS_Cust);
+    CDS_Cust->setBeforePost([this] { CDS_CustBeforePost(); });
+    CDS = new ds::ClientDataSet(QStringLiteral("CDS"), this);
+    SQLQuery1 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery1"));
+    SQLQuery2 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery2"));
+}
+
+void TFormKovrin::resolveReferences()
+{
+    DataSource1->setDataSet(CDS_Cust);
+    wwDBGrid1->setModel(new grid::DataSetModel(CDS_Cust, wwDBGrid1));
+    DSP_Cust->setDataSet(SQL_Cust.get());
+    SQL_Cust->setConnection(SQLConnection1.get());
+    SQLQuery1->setConnection(SQLConnection1.get());
+    SQLQuery2->setConnection(SQLConnection1.get());
+}
+
 void TFormKovrin::alignControls()
 {
     // Panel1 along the top, Panel3 along the bottom, Panel2 in between; the grid fills Panel2
@@ -183,6 +233,11 @@ void TFormKovrin::closeEvent(QCloseEvent* event)
 
 bool TFormKovrin::canClose()
 {
+    // A changed row of the customer list is written before the window goes, so no tick is lost;
+    // if that fails the failure is shown and the window stays. An unchanged edit, or a new row
+    // never written, goes with the list.
+    if (CDS_Cust->state() == ds::ClientDataSet::State::Edit && CDS_Cust->isModified())
+        CDS_Cust->post();
     return true;
 }
 
@@ -205,11 +260,21 @@ void TFormKovrin::applicationQuitting()
         kovrin::Application::runHandler([this] { canClose(); });
 }
 
-void TFormKovrin::loaded() {}
+void TFormKovrin::loaded()
+{
+    SQLConnection1->open();
+    CDS_Cust->open();
+}
 
-void TFormKovrin::FormCreate() {}
+void TFormKovrin::FormCreate()
+{
+    StoreChoice::fill(*CDS, *SQLQuery1);
+}
 
-void TFormKovrin::RadioGroup1Click() {}
+void TFormKovrin::RadioGroup1Click()
+{
+    ViewFilter::show(*CDS_Cust, RadioGroup1->itemIndex());
+}
 
 void TFormKovrin::SpeedButton1Click() {}
 
@@ -218,4 +283,7 @@ void TFormKovrin::SpeedButton2Click()
     close();
 }
 
-void TFormKovrin::CDS_CustBeforePost() {}
+void TFormKovrin::CDS_CustBeforePost()
+{
+    SelectionWriter::write(*SQLQuery2, *CDS_Cust);
+}

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QFrame;
 class QLineEdit;
 class QSessionManager;
@@ -13,6 +15,15 @@ namespace kovrin {
 class RadioGroup;
 class SpeedButton;
 } // namespace kovrin
+namespace dbx {
+class SqlConnection;
+class SqlQuery;
+} // namespace dbx
+namespace ds {
+class ClientDataSet;
+class DataSetProvider;
+class DataSource;
+} // namespace ds
 
 /// The report previewer library, or its entry point, could not be loaded.
 KOVRIN_DECLARE_EXCEPTION(EDLLLoadError, kovrin::Exception);
@@ -46,6 +57,8 @@ protected:
 
 private:
     void createControls();
+    void createDataComponents();
+    void resolveReferences();
     void alignControls();
     void placeOnDesktop();
 
@@ -75,6 +88,16 @@ private:
     QTableView* wwDBGrid1 = nullptr;
     QLineEdit* wwDBEdit1 = nullptr;
     QFrame* Panel3 = nullptr;
+
+    // The data components, in the order they are made; the connection goes last.
+    std::unique_ptr<dbx::SqlConnection> SQLConnection1;
+    ds::DataSource* DataSource1 = nullptr;
+    std::unique_ptr<dbx::SqlQuery> SQL_Cust;
+    ds::DataSetProvider* DSP_Cust = nullptr;
+    ds::ClientDataSet* CDS_Cust = nullptr;
+    ds::ClientDataSet* CDS = nullptr;
+    std::unique_ptr<dbx::SqlQuery> SQLQuery1;
+    std::unique_ptr<dbx::SqlQuery> SQLQuery2;
 
     bool m_placed = false;
 };

@@ -1,4 +1,8 @@
+#include "CustomerTables.h"
 #include "MessageBoxReader.h"
+#include "ProgramFolder.h"
+#include "TestDatabase.h"
+#include "UserSettings.h"
 
 #include "app/FrmKovrin.h"
 #include "app/Startup.h"
@@ -63,7 +67,23 @@ class TestWindow : public QObject
 {
     Q_OBJECT
 
+    // The window connects to its database as it is built: one with a few customers.
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<UserSettings> m_settings;
+
 private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_db = std::make_unique<TestDatabase>(
+            CustomerTables::createCustomer() + CustomerTables::insertCustomer(u"C001"_s, u"大同文具"_s)
+            + CustomerTables::createStoreChoice(26, {}));
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        m_folder = std::make_unique<ProgramFolder>(*m_db);
+        m_settings = std::make_unique<UserSettings>(*m_folder);
+    }
+
     void controlsStandWhereTheyWereDesigned_data()
     {
         QTest::addColumn<QString>("name");
@@ -181,8 +201,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->property("text").toString(), QStringLiteral("信封(二)"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), control(window, "wwDBGrid1"));
+        // Tab and Shift+Tab move between the grid's cells and never leave it.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), chosenItem(layouts));
+        QCOMPARE(QApplication::focusWidget(), control(window, "wwDBGrid1"));
     }
 
     void centredPosition_data()

@@ -1,6 +1,7 @@
 #include "FailureOf.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
+#include "UserSettings.h"
 #include "dbx/ColumnKindNames.h"
 #include "dbx/DatabaseError.h"
 #include "dbx/SqlConnection.h"
@@ -69,21 +70,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder elsewhere(db);
         QTemporaryDir emptyProgramDir;
-        QSettings registry(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Borland"),
-                           QStringLiteral("DBExpress"));
-        registry.setValue(QStringLiteral("Connection Registry File"), elsewhere.path() + QStringLiteral("dbxconnections.ini"));
-        registry.setValue(QStringLiteral("Driver Registry File"), elsewhere.path() + QStringLiteral("dbxdrivers.ini"));
-        registry.sync();
-        const auto cleanup = qScopeGuard([&] {
-            registry.clear();
-            registry.sync();
-        });
-
-        // The driver library itself is still looked for in the program folder first, then by
-        // the system's search; give it by full path here.
-        elsewhere.writeDrivers(QStringLiteral("[interbase]\nlibraryname=%1\nvendorlib=libfbclient.so.2\n"
-                                              "getdriverfunc=getSQLDriverINTERBASE\n")
-                                   .arg(kDriverLibrary));
+        const UserSettings registered(elsewhere);
         SqlConnection connection;
         connection.setProgramDir(emptyProgramDir.path() + QLatin1Char('/'));
         connection.open();
