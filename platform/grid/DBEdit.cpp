@@ -157,8 +157,10 @@ void DBEdit::paintAsCell(QPainter* painter, const QRect& rect, const QString& te
 
 bool DBEdit::event(QEvent* event)
 {
-    if (event->type() == FailureRelay::FailureEvent::eventType())
+    if (event->type() == FailureRelay::FailureEvent::eventType()) {
         FailureRelay::deliver(event);
+        return true;
+    }
     return m_relay.boundary([&] { return QLineEdit::event(event); });
 }
 

@@ -138,16 +138,20 @@ void DBGrid::setDataSource(ds::DataSource* source)
     using ds::ClientDataSet;
     // Connected before the model is made, so the layout is in place before the model reads
     // the visible fields.
-    m_dataSetConnections << connect(data, &ClientDataSet::reset, this, &DBGrid::dataSetReset);
-    m_model = new DataSetModel(data, this);
-    m_model->setBlankRowWhenEmpty(true);
+    // Connected before the model is made: the layout must be in place before the model reads
+    // the visible fields, and the view must know rows are coming or going before it hears of
+    // them, so that it follows instead of asking the data set to move.
     const auto changing = [this] { m_structureChanging = true; };
     const auto changed = [this] { m_structureChanging = false; };
-    m_dataSetConnections << connect(data, &ClientDataSet::rowsAboutToBeInserted, this, changing)
-                         << connect(data, &ClientDataSet::rowsInserted, this, changed)
+    m_dataSetConnections << connect(data, &ClientDataSet::reset, this, &DBGrid::dataSetReset)
+                         << connect(data, &ClientDataSet::rowsAboutToBeInserted, this, changing)
                          << connect(data, &ClientDataSet::rowsAboutToBeRemoved, this, changing)
+                         << connect(data, &ClientDataSet::aboutToReset, this, changing);
+    m_model = new DataSetModel(data, this);
+    m_model->setBlankRowWhenEmpty(true);
+    m_dataSetConnections << connect(data, &ClientDataSet::rowsInserted, this, changed)
                          << connect(data, &ClientDataSet::rowsRemoved, this, changed)
-                         << connect(data, &ClientDataSet::aboutToReset, this, changing)
+                         << connect(data, &ClientDataSet::reset, this, changed)
                          << connect(data, &ClientDataSet::currentRowChanged, this, &DBGrid::followDataSet)
                          << connect(data, &ClientDataSet::stateChanged, this, [this] {
                                 verticalHeader()->viewport()->update();
@@ -161,6 +165,7 @@ void DBGrid::setDataSource(ds::DataSource* source)
     delete viewSelection;
     delete oldSelection;
     delete oldModel;
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DBGrid::closeInplaceEditor);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::modelReset);
     for (auto& [name, editor] : m_customEditors)
         if (editor)
@@ -375,6 +380,12 @@ int DBGrid::columnWidthFor(const ds::Field& field) const
     return std::max(field.displayWidth() * digit + 4, title);
 }
 
+QRect DBGrid::editorRect(const QRect& cell) const
+{
+    // The cell's own lines stay visible around an editor.
+    return cell.adjusted(0, 0, m_options & dgColLines ? -1 : 0, m_options & dgRowLines ? -1 : 0);
+}
+
 int DBGrid::currentRow() const
 {
     return currentIndex().isValid() ? currentIndex().row() : -1;
@@ -407,7 +418,6 @@ int DBGrid::visibleRowCount() const
 
 void DBGrid::dataSetReset()
 {
-    m_structureChanging = false;
     if (dataSet() && dataSet()->isActive())
         applyLayout();
 }
@@ -433,7 +443,6 @@ void DBGrid::applyLayout()
 
 void DBGrid::modelReset()
 {
-    closeInplaceEditor();
     // Columns dragged elsewhere go back to the field order.
     QHeaderView* header = horizontalHeader();
     if (header->sectionsMoved())
@@ -576,6 +585,13 @@ void DBGrid::followDataSet()
     m_selection->followCurrentIndex(target);
 }
 
+void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    if (m_inplace && m_inplaceIndex.row() >= start && m_inplaceIndex.row() <= end)
+        closeInplaceEditor();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
@@ -714,7 +730,7 @@ void DBGrid::updateCustomEditors()
                           fieldAt(current.column())->name() == name && hasGridFocus();
         if (show) {
             editor->setDataReadOnly(!canEditCell(current.column()));
-            editor->setGeometry(visualRect(current));
+            editor->setGeometry(editorRect(visualRect(current)));
             editor->show();
             editor->raise();
         } else if (editor->isVisible()) {
@@ -772,8 +788,10 @@ void DBGrid::gridExited()
 
 bool DBGrid::event(QEvent* event)
 {
-    if (event->type() == FailureRelay::FailureEvent::eventType())
+    if (event->type() == FailureRelay::FailureEvent::eventType()) {
         FailureRelay::deliver(event);
+        return true;
+    }
     return m_relay.boundary([&] { return QTableView::event(event); });
 }
 
@@ -993,11 +1011,9 @@ void DBGrid::tab(bool forward)
     // and its first (last) column.
     const int column = firstTabStop(forward);
     const int rowBefore = currentRow();
-    if (forward)
-        down();
-    else
-        up();
-    if (!m_editorKeepsFocus && currentIndex().isValid() && (currentRow() != rowBefore || forward))
+    if (!(forward ? down() : up()))
+        return;
+    if (currentIndex().isValid() && (currentRow() != rowBefore || forward))
         moveTo(currentRow(), column);
 }
 
@@ -1011,28 +1027,28 @@ bool DBGrid::pendingEditorText() const
     return false;
 }
 
-void DBGrid::up()
+bool DBGrid::up()
 {
-    if (currentRow() <= 0)
-        checkRowInPlace();
-    else
-        moveTo(currentRow() - 1, currentColumn());
+    if (currentRow() > 0)
+        return moveTo(currentRow() - 1, currentColumn());
+    checkRowInPlace();
+    return true;
 }
 
-void DBGrid::down()
+bool DBGrid::down()
 {
     const ds::ClientDataSet* data = dataSet();
     const int last = m_model->rowCount() - 1;
     const bool atEnd = currentRow() >= last;
     // An untouched new row at the end stays as it is.
     if (atEnd && data->state() == RowState::Insert && !data->isModified() && !pendingEditorText())
-        return;
+        return true;
     if (!atEnd)
-        moveTo(currentRow() + 1, currentColumn());
-    else if ((m_keyOptions & dgAllowInsert) && (m_options & dgEditing) && data->canModify())
-        appendRow();
-    else
-        checkRowInPlace();
+        return moveTo(currentRow() + 1, currentColumn());
+    if ((m_keyOptions & dgAllowInsert) && (m_options & dgEditing) && data->canModify())
+        return appendRow();
+    checkRowInPlace();
+    return true;
 }
 
 void DBGrid::insertRow()
@@ -1045,11 +1061,12 @@ void DBGrid::insertRow()
     data->insert();
 }
 
-void DBGrid::appendRow()
+bool DBGrid::appendRow()
 {
     if (!commitEditors())
-        return;
+        return false;
     dataSet()->append();
+    return true;
 }
 
 void DBGrid::deleteRow()

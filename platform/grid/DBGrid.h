@@ -29,7 +29,7 @@ class GridSelectionModel;
 ///
 /// The grid never posts a row by itself: every change of the current row goes to the data set
 /// first, which posts a changed row or cancels an unchanged one, and a move whose post fails
-/// does not happen. Failures leave the grid's event handlers for the application's handler.
+/// does not happen. Failures inside its handlers go to the application's default handler.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -116,6 +116,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -124,6 +125,7 @@ private:
 
     ds::ClientDataSet* dataSet() const;
     const CellControlList::Control* controlAt(int column) const;
+    QRect editorRect(const QRect& cell) const;
     int currentRow() const;
     int currentColumn() const;
     int dataSetRowInView() const;
@@ -162,10 +164,10 @@ private:
 
     // Actions.
     void tab(bool forward);
-    void up();
-    void down();
+    bool up();
+    bool down();
     void insertRow();
-    void appendRow();
+    bool appendRow();
     void deleteRow();
     void escape();
     void f2();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Application.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -9,14 +11,13 @@
 
 namespace grid {
 
-/// Carries a failure from deep inside the grid's handlers out of the outermost one.
+/// Carries a failure from deep inside the grid's handlers to the application's default handler.
 ///
-/// Failures must reach the application's default handler, but unwinding through the
-/// toolkit's own frames (an item view's key handling calling the selection model, say) would
-/// skip their clean-up. So nested handlers catch and keep the failure, and the outermost
-/// handler, called straight from the event dispatch, rethrows it once the toolkit's frames
-/// have returned. A failure raised outside any handler (a signal from elsewhere) is posted to
-/// the owner and thrown from its event handler.
+/// The toolkit's own frames (an item view's key handling calling the selection model, say)
+/// must not be unwound through. So nested handlers catch and keep the failure, and the
+/// outermost handler, called straight from the event dispatch, hands it to the default handler
+/// once the toolkit's frames have returned. A failure raised outside any handler (a signal from
+/// elsewhere) is posted to the owner and shown from its event handler.
 class FailureRelay
 {
 public:
@@ -36,7 +37,7 @@ public:
 
     explicit FailureRelay(QObject* owner) : m_owner(owner) {}
 
-    /// Runs an outermost handler; a failure kept while it ran is thrown when it returns.
+    /// Runs an outermost handler; a failure kept while it ran is shown when it returns.
     template <typename Handler> bool boundary(Handler&& handler)
     {
         bool result = true;
@@ -48,7 +49,7 @@ public:
         }
         --m_depth;
         if (m_depth == 0 && m_pending)
-            std::rethrow_exception(std::exchange(m_pending, nullptr));
+            show(std::exchange(m_pending, nullptr));
         return result;
     }
 
@@ -71,10 +72,17 @@ public:
             QCoreApplication::postEvent(m_owner, new FailureEvent(std::move(failure)));
     }
 
-    /// Throws a posted failure; for the owner's event().
-    [[noreturn]] static void deliver(QEvent* event)
+    /// Shows a posted failure; for the owner's event().
+    static void deliver(QEvent* event) { show(static_cast<FailureEvent*>(event)->failure); }
+
+    /// Hands a failure to the application's default handler.
+    static void show(const std::exception_ptr& failure)
     {
-        std::rethrow_exception(static_cast<FailureEvent*>(event)->failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            kovrin::Application::showException(e);
+        }
     }
 
     bool isRunning() const { return m_depth > 0; }

@@ -110,7 +110,7 @@ void GridDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex&) const
 {
-    editor->setGeometry(option.rect);
+    editor->setGeometry(m_grid->editorRect(option.rect));
 }
 
 bool GridDelegate::eventFilter(QObject*, QEvent*)

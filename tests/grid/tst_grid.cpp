@@ -288,6 +288,8 @@ private slots:
         QTest::newRow("ticked: click another cell of the row")
             << "ticked"
             << "click name" << State::Edit << true << 1 << 5 << 0 << "";
+        QTest::newRow("ticked: click a title") << "ticked"
+                                               << "click title" << State::Edit << true << 1 << 5 << 0 << "";
         QTest::newRow("ticked: Tab within the row") << "ticked"
                                                     << "tab" << State::Edit << true << 1 << 5 << 0 << "";
         QTest::newRow("ticked: focus leaves the grid")
@@ -308,6 +310,9 @@ private slots:
         QTest::newRow("typed name: Down writes it and posts")
             << "typed name"
             << "down" << State::Browse << false << 2 << 5 << 1 << "";
+        QTest::newRow("typed name: focus leaves the grid, the text goes into the row")
+            << "typed name"
+            << "focus elsewhere" << State::Edit << true << 1 << 5 << 0 << "";
         QTest::newRow("typed name: Esc drops the text only")
             << "typed name"
             << "esc" << State::Edit << false << 1 << 5 << 0 << "";
@@ -406,6 +411,12 @@ private slots:
             w.grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         } else if (event == QLatin1String("click name")) {
             w.click(1, "CUST_NAME");
+        } else if (event == QLatin1String("click title")) {
+            QHeaderView* titles = w.grid->horizontalHeader();
+            const int column = w.grid->columnOf(QStringLiteral("CUST_ID"));
+            QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                              QPoint(titles->sectionViewportPosition(column) + 5, titles->height() / 2));
+            QCOMPARE(w.grid->currentIndex(), w.index(1, "SELECT_YN"));
         } else if (event == QLatin1String("tab")) {
             w.key(Qt::Key_Tab);
             QCOMPARE(w.grid->currentIndex().column(), w.grid->columnOf(QStringLiteral("SMEMO2")));
@@ -643,7 +654,8 @@ private slots:
         QVERIFY(!w.memo->isVisible());
         w.click(2, "SMEMO2");
         QVERIFY(w.memo->isVisible());
-        QCOMPARE(w.memo->geometry(), w.grid->visualRect(w.index(2, "SMEMO2")));
+        QVERIFY(w.grid->visualRect(w.index(2, "SMEMO2")).contains(w.memo->geometry()));
+        QCOMPARE(w.memo->geometry().topLeft(), w.grid->visualRect(w.index(2, "SMEMO2")).topLeft());
         QVERIFY(w.grid->hasFocus());
         w.elsewhere->setFocus();
         QVERIFY(!w.memo->isVisible());
@@ -934,8 +946,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The program's application object: failures that leave the grid's handlers are shown by
-    // its default handler, as in the program.
+    // The program's application object: the grid hands its failures to its default handler,
+    // which shows them in a message box, as in the program.
     kovrin::Application app(argc, argv);
     TestGrid test;
     QTEST_SET_MAIN_SOURCE_PATH
