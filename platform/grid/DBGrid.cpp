@@ -110,7 +110,10 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
 
 DBGrid::~DBGrid()
 {
-    // The custom editors belong to the window; leave them alone when the grid goes first.
+    // Focus moves while the child widgets go; the grid no longer hears of it.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (const auto& c : std::as_const(m_dataSetConnections))
+        disconnect(c);
     for (auto& [name, editor] : m_customEditors)
         if (editor)
             editor->removeEventFilter(this);
@@ -776,7 +779,8 @@ void DBGrid::gridExited()
         for (auto& [name, custom] : m_customEditors)
             if (custom && custom->isModified())
                 editor = custom;
-        QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
+        if (editor)
+            QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
         return;
     }
     ds::ClientDataSet* data = dataSet();

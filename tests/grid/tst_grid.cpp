@@ -641,6 +641,18 @@ private slots:
         QCOMPARE(w.grid->currentIndex().column(), w.grid->columnOf(QStringLiteral("CASH_DISCOUNT")));
         QVERIFY(w.grid->inplaceEditor());
         QCOMPARE(w.form.focusWidget(), w.grid->inplaceEditor());
+
+        // Leaving the grid for another control writes the text too: refused, the editor
+        // takes the focus back.
+        w.form.activateWindow(); // the offscreen platform does not give it back after the box
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QCOMPARE(QApplication::focusWidget(), w.grid->inplaceEditor());
+        QTest::mouseClick(w.elsewhere, Qt::LeftButton);
+        QTRY_COMPARE(answers.texts().size(), 2);
+        QCOMPARE(answers.texts()[1], QStringLiteral("'12e' is not a valid floating point value."));
+        QTRY_COMPARE(w.form.focusWidget(), w.grid->inplaceEditor());
+        QCOMPARE(w.customers->state(), State::Edit); // started by the first key
+        QVERIFY(!w.customers->isModified());
     }
 
     // Memo editor ------------------------------------------------------------------------------
