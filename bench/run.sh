@@ -91,6 +91,15 @@ set_password() {
 stop_server() {
     if [ -n "$server_pid" ]; then
         kill -TERM "$server_pid" 2>/dev/null || true
+        # It usually ends within seconds; seen here once still running a quarter of an hour later.
+        for _ in $(seq 1 100); do
+            kill -0 "$server_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$server_pid" 2>/dev/null; then
+            echo "bench: the Firebird server did not end within 10 s of SIGTERM; killing it" >&2
+            kill -KILL "$server_pid" 2>/dev/null || true
+        fi
         wait "$server_pid" 2>/dev/null || true
         server_pid=
         # Leave a password nobody knows, so this run's password dies with the run.
@@ -151,10 +160,20 @@ else
     unset KOVRIN_BENCH_SERVER KOVRIN_BENCH_PASSWORD
 fi
 
+# Other work on the machine slows every figure: say how busy it was.
+load() {
+    if [ -r /proc/loadavg ]; then
+        echo "bench: load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+    fi
+}
+
 echo
+load
 "$build/bench/fetch_bench" --database "$database" --repeat "$repeat" --updates "$updates"
 if [ -x "$build/bench/startup_bench" ]; then
     echo
+    load
     QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" --database "$database" \
         --repeat "$repeat"
 fi
+load
