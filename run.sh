@@ -47,13 +47,24 @@ done
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$root/build/xvfb.log" 2>&1 &
 xvfb_pid=$!
 program_pid=
+# Asks a child to end, and ends it when it has not within a few seconds: Firebird's client
+# library catches SIGTERM in the program to close its connections, and the program then goes on.
+stop() {
+    local state
+    kill -TERM "$1" 2>/dev/null || true
+    for _ in $(seq 1 30); do
+        state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || break
+        [ "$state" = Z ] && break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 cleanup() {
     if [ -n "$program_pid" ]; then
-        kill "$program_pid" 2>/dev/null || true
-        wait "$program_pid" 2>/dev/null || true
+        stop "$program_pid"
     fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    stop "$xvfb_pid"
 }
 trap cleanup EXIT
 
