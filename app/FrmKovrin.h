@@ -7,9 +7,7 @@
 #include <memory>
 
 class QFrame;
-class QLineEdit;
 class QSessionManager;
-class QTableView;
 
 namespace kovrin {
 class RadioGroup;
@@ -19,6 +17,10 @@ namespace dbx {
 class SqlConnection;
 class SqlQuery;
 } // namespace dbx
+namespace grid {
+class DBEdit;
+class DBGrid;
+} // namespace grid
 namespace ds {
 class ClientDataSet;
 class DataSetProvider;
@@ -85,8 +87,8 @@ private:
     kovrin::RadioGroup* RadioGroup1 = nullptr;
     kovrin::RadioGroup* RadioGroup2 = nullptr;
     QFrame* Panel2 = nullptr;
-    QTableView* wwDBGrid1 = nullptr;
-    QLineEdit* wwDBEdit1 = nullptr;
+    grid::DBGrid* wwDBGrid1 = nullptr;
+    grid::DBEdit* wwDBEdit1 = nullptr;
     QFrame* Panel3 = nullptr;
 
     // The data components, in the order they are made; the connection goes last.

@@ -100,10 +100,8 @@ private slots:
         QTest::newRow("RadioGroup2") << u"RadioGroup2"_s << u"kovrin::RadioGroup"_s << u"Panel1"_s
                                      << QRect(181, 5, 453, 38);
         QTest::newRow("Panel2") << u"Panel2"_s << u"QFrame"_s << u"FormKovrin"_s << QRect(0, 49, 803, 458);
-        QTest::newRow("wwDBGrid1") << u"wwDBGrid1"_s << u"QTableView"_s << u"Panel2"_s
+        QTest::newRow("wwDBGrid1") << u"wwDBGrid1"_s << u"grid::DBGrid"_s << u"Panel2"_s
                                    << QRect(1, 1, 801, 456);
-        QTest::newRow("wwDBEdit1") << u"wwDBEdit1"_s << u"QLineEdit"_s << u"Panel2"_s
-                                   << QRect(128, 40, 74, 16);
         QTest::newRow("Panel3") << u"Panel3"_s << u"QFrame"_s << u"FormKovrin"_s << QRect(0, 507, 803, 22);
     }
     void controlsStandWhereTheyWereDesigned()
@@ -126,7 +124,10 @@ private slots:
         QCOMPARE(childNames(&window), (QStringList{u"Panel1"_s, u"Panel2"_s, u"Panel3"_s}));
         QCOMPARE(childNames(control(window, "Panel1")),
                  (QStringList{u"SpeedButton1"_s, u"SpeedButton2"_s, u"RadioGroup1"_s, u"RadioGroup2"_s}));
-        QCOMPARE(childNames(control(window, "Panel2")), (QStringList{u"wwDBGrid1"_s, u"wwDBEdit1"_s}));
+        // The memo editor was made on Panel2 and the grid took it over when the window loaded.
+        QCOMPARE(childNames(control(window, "Panel2")), QStringList{u"wwDBGrid1"_s});
+        QVERIFY(control(window, "wwDBGrid1")->isAncestorOf(control(window, "wwDBEdit1")));
+        QVERIFY(control(window, "wwDBEdit1")->isHidden());
     }
 
     void captionsAndItems()
