@@ -5,13 +5,15 @@
 #   bench/run.sh --server   also through a Firebird server on 127.0.0.1 (needs root: it installs
 #                           firebird3.0-server when missing, sets a SYSDBA password for this run
 #                           only, never printed, and stops the server by its process id at the end)
-#   further options: --count N (customers, default 100000), --repeat N (runs per fetch, default 3),
-#                    --updates N (single updates to time, default 1000)
+#   further options: --count N (customers, default 100000), --repeat N (runs per fetch and of
+#                    the grid, default 3), --updates N (single updates to time, and the grid's
+#                    tick-and-leave clicks, default 1000)
 #
 # It builds into build-bench/ (Release), makes the demo database once and keeps it in
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
-# and, where it is built, build-bench/bench/startup_bench. Figures vary with the machine's load:
-# run it on a quiet machine.
+# and, where they are built, build-bench/bench/startup_bench and build-bench/bench/grid_bench
+# (the grid on the embedded engine only, a scratch copy of the database each run). Figures vary
+# with the machine's load: run it on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -51,6 +53,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(fetch_bench kovrin-demodb dbxint)
 if [ -f bench/startup_bench.cpp ]; then
     targets+=(startup_bench)
+fi
+if [ -f bench/grid_bench.cpp ]; then
+    targets+=(grid_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -175,5 +180,11 @@ if [ -x "$build/bench/startup_bench" ]; then
     load
     QT_QPA_PLATFORM=offscreen "$build/bench/startup_bench" --database "$database" \
         --repeat "$repeat"
+fi
+if [ -x "$build/bench/grid_bench" ]; then
+    echo
+    load
+    QT_QPA_PLATFORM=offscreen "$build/bench/grid_bench" --database "$database" \
+        --repeat "$repeat" --actions "$updates"
 fi
 load
