@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit> // grid/DBGrid.h holds a QPointer<QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScopeGuard>

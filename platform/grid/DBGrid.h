@@ -6,12 +6,12 @@
 #include "grid/FailureRelay.h"
 #include "grid/GridOptions.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 
 #include <map>
 
-class QLineEdit;
 
 namespace ds {
 class ClientDataSet;
