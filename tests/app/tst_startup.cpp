@@ -34,15 +34,6 @@ QString storeChoice()
     return CustomerTables::createStoreChoice(26, {row});
 }
 
-const QString kRefuseMemo = uR"(
-CREATE EXCEPTION REFUSED 'refused by the database';
-SET TERM ^ ;
-CREATE TRIGGER REFUSE_MEMO FOR CUSTOMER BEFORE UPDATE AS
-BEGIN
-  IF (NEW.SMEMO2 = 'refuse me') THEN EXCEPTION REFUSED;
-END^
-SET TERM ; ^
-)"_s;
 
 /// A site: a database named in the per-user settings.
 struct Site
@@ -229,7 +220,7 @@ private slots:
 
     void aFailedWriteOnClosingKeepsTheWindowOpen()
     {
-        Site site(customers() + kRefuseMemo + storeChoice());
+        Site site(customers() + CustomerTables::refuseMemoTrigger() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
         MessageBoxReader boxes;
         bool openAfterFirstClose = false;

@@ -17,30 +17,10 @@ using State = ds::ClientDataSet::State;
 
 namespace {
 
-// Flags as stored: Y, NULL, N, empty, lower-case y.
-QString schema()
-{
-    using namespace CustomerTables;
-    return createCustomer() + QStringLiteral(R"(
-CREATE EXCEPTION REFUSED 'refused by the database';
-SET TERM ^ ;
-CREATE TRIGGER REFUSE_MEMO FOR CUSTOMER BEFORE UPDATE AS
-BEGIN
-  IF (NEW.SMEMO2 = 'refuse me') THEN EXCEPTION REFUSED;
-END^
-SET TERM ; ^
-COMMIT;
-)") + insertCustomer(QStringLiteral("C001"), QStringLiteral("台灣精密工業股份有限公司"), QStringLiteral("Y"), QStringLiteral("老客戶"))
-           + insertCustomer(QStringLiteral("C002"), QStringLiteral("陳美玲"))
-           + insertCustomer(QStringLiteral("C003"), QStringLiteral("永豐五金行"), QStringLiteral("N"), QString())
-           + insertCustomer(QStringLiteral("C004"), QStringLiteral("林志明"), QStringLiteral(""), QStringLiteral(""))
-           + insertCustomer(QStringLiteral("C005"), QStringLiteral("大同文具"), QStringLiteral("y"), QString());
-}
-
 /// The customer list's components, wired as the window wires them.
 struct CustomerList
 {
-    TestDatabase db{schema()};
+    TestDatabase db{CustomerTables::fiveCustomers()};
     ProgramFolder folder{db};
     dbx::SqlConnection connection;
     dbx::SqlQuery sqlCust{QStringLiteral("SQL_Cust"), &connection};

@@ -32,31 +32,6 @@ using State = ds::ClientDataSet::State;
 
 namespace {
 
-// Flags as stored: Y, NULL, N, empty, lower-case y. A memo of "refuse me" makes the database
-// refuse the write-back.
-QString schema()
-{
-    using namespace CustomerTables;
-    return createCustomer() + QStringLiteral(R"(
-CREATE EXCEPTION REFUSED 'refused by the database';
-SET TERM ^ ;
-CREATE TRIGGER REFUSE_MEMO FOR CUSTOMER BEFORE UPDATE AS
-BEGIN
-  IF (NEW.SMEMO2 = 'refuse me') THEN EXCEPTION REFUSED;
-END^
-SET TERM ; ^
-COMMIT;
-)") +
-           insertCustomer(QStringLiteral("C001"), QStringLiteral("台灣精密工業股份有限公司"),
-                          QStringLiteral("Y"), QStringLiteral("老客戶")) +
-           insertCustomer(QStringLiteral("C002"), QStringLiteral("陳美玲")) +
-           insertCustomer(QStringLiteral("C003"), QStringLiteral("永豐五金行"), QStringLiteral("N"),
-                          QString()) +
-           insertCustomer(QStringLiteral("C004"), QStringLiteral("林志明"), QStringLiteral(""),
-                          QStringLiteral("")) +
-           insertCustomer(QStringLiteral("C005"), QStringLiteral("大同文具"), QStringLiteral("y"), QString());
-}
-
 /// The window's column layout: every field of the customer record, in record order, with its
 /// display width and title.
 QStringList customerLayout()
@@ -85,7 +60,7 @@ const QStringList kCellControls{QStringLiteral("SELECT_YN;CheckBox;Y;N"),
 /// window configures it, its memo editor, and one more control to take the focus.
 struct GridWindow
 {
-    TestDatabase db{schema()};
+    TestDatabase db{CustomerTables::fiveCustomers()};
     ProgramFolder folder{db};
     dbx::SqlConnection connection;
     dbx::SqlQuery sqlCust{QStringLiteral("SQL_Cust"), &connection};

@@ -45,6 +45,31 @@ QString insertCustomer(const QString& id, const QString& name, const QString& fl
         .arg(literal(flag), literal(memo), literal(id), literal(name));
 }
 
+QString refuseMemoTrigger()
+{
+    return QStringLiteral(R"(
+CREATE EXCEPTION REFUSED 'refused by the database';
+SET TERM ^ ;
+CREATE TRIGGER REFUSE_MEMO FOR CUSTOMER BEFORE UPDATE AS
+BEGIN
+  IF (NEW.SMEMO2 = 'refuse me') THEN EXCEPTION REFUSED;
+END^
+SET TERM ; ^
+COMMIT;
+)");
+}
+
+QString fiveCustomers()
+{
+    return createCustomer() + refuseMemoTrigger()
+           + insertCustomer(QStringLiteral("C001"), QStringLiteral("台灣精密工業股份有限公司"), QStringLiteral("Y"),
+                            QStringLiteral("老客戶"))
+           + insertCustomer(QStringLiteral("C002"), QStringLiteral("陳美玲"))
+           + insertCustomer(QStringLiteral("C003"), QStringLiteral("永豐五金行"), QStringLiteral("N"), QString())
+           + insertCustomer(QStringLiteral("C004"), QStringLiteral("林志明"), QStringLiteral(""), QStringLiteral(""))
+           + insertCustomer(QStringLiteral("C005"), QStringLiteral("大同文具"), QStringLiteral("y"), QString());
+}
+
 QString createStoreChoice(int columns, const QList<QStringList>& rows)
 {
     QStringList defs;

@@ -19,6 +19,14 @@ QString insertCustomer(const QString& id, const QString& name, const QString& fl
 /// gives NULL).
 QString createStoreChoice(int columns, const QList<QStringList>& rows);
 
+/// A trigger that makes the database refuse any write of the memo "refuse me", as a server
+/// refuses a statement.
+QString refuseMemoTrigger();
+
+/// CUSTOMER with five customers C001..C005 whose flags are, in order, Y, NULL, N, empty and
+/// lower-case y (C001 has the memo "老客戶"), and the refusing trigger.
+QString fiveCustomers();
+
 /// A quoted SQL literal, or NULL for a null QString.
 QString literal(const QString& value);
 
