@@ -14,6 +14,7 @@
 #include "ChildRun.h"
 #include "DatabaseFiles.h"
 #include "LayerFetch.h"
+#include "WindowTask.h"
 
 #include "app/FrmKovrin.h"
 #include "app/Startup.h"
@@ -48,6 +49,9 @@
 
 using BenchReport::line;
 using ChildRun::Figures;
+using WindowTask::giveUp;
+using WindowTask::viewItem;
+using WindowTask::watchForMessageBoxes;
 
 namespace {
 
@@ -65,13 +69,6 @@ QElapsedTimer taskClock;
 double now()
 {
     return double(taskClock.nsecsElapsed()) / 1e9;
-}
-
-[[noreturn]] void giveUp(const QString& message)
-{
-    QTextStream(stderr) << "grid_bench: " << message << Qt::endl;
-    std::fflush(stderr);
-    std::_Exit(1);
 }
 
 // The grid task --------------------------------------------------------------------------------
@@ -190,31 +187,6 @@ protected:
 private:
     double m_at = 0;
 };
-
-/// A message box would wait for a click for ever: its text ends the task instead.
-void watchForMessageBoxes()
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            const auto* box = qobject_cast<QMessageBox*>(modal);
-            giveUp(QStringLiteral("the program showed \"%1\": %2")
-                       .arg(modal->windowTitle(), box ? box->text() : QStringLiteral("a dialog")));
-        }
-    });
-    timer->start(100);
-}
-
-QRadioButton* viewItem(QWidget& window, const QString& caption)
-{
-    auto* group = window.findChild<kovrin::RadioGroup*>(QStringLiteral("RadioGroup1"));
-    if (!group)
-        giveUp(QStringLiteral("the window has no RadioGroup1"));
-    for (QRadioButton* button : group->findChildren<QRadioButton*>())
-        if (button->text() == caption)
-            return button;
-    giveUp(QStringLiteral("RadioGroup1 has no item \"%1\"").arg(caption));
-}
 
 qlonglong count(dbx::SqlQuery& query, const QString& sql, const QString& flag = {},
                 const QString& lastId = {})

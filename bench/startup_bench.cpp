@@ -16,6 +16,7 @@
 #include "IsqlFetch.h"
 #include "LayerFetch.h"
 #include "ProcessUsage.h"
+#include "WindowTask.h"
 
 #include "app/FrmKovrin.h"
 #include "app/Pictures.h"
@@ -45,19 +46,15 @@
 
 using BenchReport::line;
 using ChildRun::Figures;
+using WindowTask::giveUp;
+using WindowTask::viewItem;
+using WindowTask::watchForMessageBoxes;
 
 namespace {
 
 double since(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-[[noreturn]] void giveUp(const QString& message)
-{
-    QTextStream(stderr) << "startup_bench: " << message << Qt::endl;
-    std::fflush(stderr);
-    std::_Exit(1);
 }
 
 // The start-up task -----------------------------------------------------------------------------
@@ -105,31 +102,6 @@ private:
     bool m_roundOpen = false;
     int m_rounds = 0;
 };
-
-/// A message box would wait for a click for ever: its text ends the task instead.
-void watchForMessageBoxes()
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            const auto* box = qobject_cast<QMessageBox*>(modal);
-            giveUp(QStringLiteral("the program showed \"%1\": %2")
-                       .arg(modal->windowTitle(), box ? box->text() : QStringLiteral("a dialog")));
-        }
-    });
-    timer->start(100);
-}
-
-QRadioButton* viewItem(QWidget& window, const QString& caption)
-{
-    auto* group = window.findChild<kovrin::RadioGroup*>(QStringLiteral("RadioGroup1"));
-    if (!group)
-        giveUp(QStringLiteral("the window has no RadioGroup1"));
-    for (QRadioButton* button : group->findChildren<QRadioButton*>())
-        if (button->text() == caption)
-            return button;
-    giveUp(QStringLiteral("RadioGroup1 has no item \"%1\"").arg(caption));
-}
 
 /// Bytes of text (as stored: Big5 by default) and numbers (at their database width) in the list.
 std::pair<double, double> contentOf(const ds::ClientDataSet& customers)
