@@ -1,7 +1,7 @@
 #include "DemoDatabase.h"
 
 #include "CustomerGenerator.h"
-#include "Isql.h"
+#include "FirebirdTools.h"
 #include "SettingsFiles.h"
 #include "SqlWriter.h"
 #include "Tables.h"
@@ -158,7 +158,11 @@ void DemoDatabase::make()
     QElapsedTimer timer;
     timer.start();
     create(partial.path(), scriptDir.path());
+    // Loading with synchronous writes would wait for the disk at every page the cache gives up;
+    // the database is not handed over before they are back on.
+    FirebirdTools::setForcedWrites(partial.path(), false);
     const QString lastName = fillCustomers(partial.path(), scriptDir.path());
+    FirebirdTools::setForcedWrites(partial.path(), true);
     const double seconds = double(timer.elapsed()) / 1000.0;
     say(QStringLiteral("Added %1 customers and 1 store in %2 s (%3 customers/s).")
             .arg(m_options.customerCount)
@@ -195,7 +199,8 @@ void DemoDatabase::create(const QString& path, const QString& scriptDir)
 
     const QString script = QDir(scriptDir).filePath(QStringLiteral("create.sql"));
     writeScript(script, sql);
-    Isql::runFile(script, {}, QStringLiteral("creating the database %1").arg(m_options.databasePath));
+    FirebirdTools::runScript(script, {},
+                             QStringLiteral("creating the database %1").arg(m_options.databasePath));
 }
 
 QString DemoDatabase::fillCustomers(const QString& path, const QString& scriptDir)
@@ -219,8 +224,8 @@ QString DemoDatabase::fillCustomers(const QString& path, const QString& scriptDi
                 lastName = SqlWriter::fitText(columns[nameColumn], std::get<QString>(row[nameColumn]));
         }
         writeScript(script, sql);
-        Isql::runFile(script, path,
-                      QStringLiteral("adding customers %1 to %2").arg(done + 1).arg(done + batch));
+        FirebirdTools::runScript(script, path,
+                                 QStringLiteral("adding customers %1 to %2").arg(done + 1).arg(done + batch));
         done += batch;
         if (m_options.customerCount > kCustomersPerBatch)
             say(QStringLiteral("%1 of %2 customers").arg(done).arg(m_options.customerCount));
@@ -247,7 +252,8 @@ void DemoDatabase::verify(const QString& path, const QString& lastCustomerName,
 
     const QString script = QDir(scriptDir).filePath(QStringLiteral("verify.sql"));
     writeScript(script, sql);
-    const QString output = Isql::runFile(script, path, QStringLiteral("checking the new database"));
+    const QString output =
+        FirebirdTools::runScript(script, path, QStringLiteral("checking the new database"));
 
     // SET LIST ON prints one "NAME   value" line per column.
     QHash<QString, QString> found;
