@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -48,18 +47,6 @@ void writeScript(const QString& path, const QString& sql)
 // (2 MB) serve it as well as the engine's default of 16 MB, which would weigh as much as a
 // tenth of a large customer list. The setting is kept in the database's header.
 constexpr int kPageBuffers = 256;
-
-void setPageBuffers(const QString& path)
-{
-    QProcess gfix;
-    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-buffers"), QString::number(kPageBuffers),
-                                        QStringLiteral("-user"), QStringLiteral("SYSDBA"), path});
-    if (!gfix.waitForFinished(60000) || gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
-        const QString reason = QString::fromLocal8Bit(gfix.readAllStandardError()).trimmed();
-        throw kovrin::Exception(QStringLiteral("cannot set the page cache of %1 with gfix: %2")
-                                    .arg(path, reason.isEmpty() ? gfix.errorString() : reason));
-    }
-}
 
 void say(const QString& line)
 {
@@ -169,7 +156,7 @@ void DemoDatabase::make()
             .arg(seconds, 0, 'f', 1)
             .arg(seconds > 0 ? qRound(m_options.customerCount / seconds) : 0));
     verify(partial.path(), lastName, scriptDir.path());
-    setPageBuffers(partial.path());
+    FirebirdTools::setPageBuffers(partial.path(), kPageBuffers);
 
     // Replaces an old database in one step (there is one only with --force).
     std::error_code error;

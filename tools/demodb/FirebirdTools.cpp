@@ -58,4 +58,12 @@ void FirebirdTools::setForcedWrites(const QString& database, bool on)
            : QStringLiteral("switching synchronous writes off"));
 }
 
+void FirebirdTools::setPageBuffers(const QString& database, int pages)
+{
+    run(QStringLiteral("gfix"),
+        {QStringLiteral("-buffers"), QString::number(pages), QStringLiteral("-user"),
+         QStringLiteral("SYSDBA"), database},
+        QStringLiteral("setting the page cache of %1").arg(database));
+}
+
 } // namespace demodb

@@ -17,6 +17,9 @@ public:
 
     /// Switches synchronous ("forced") writes of the database on or off.
     static void setForcedWrites(const QString& database, bool on);
+
+    /// Sets how many pages the database's cache holds, kept in its header.
+    static void setPageBuffers(const QString& database, int pages);
 };
 
 } // namespace demodb
