@@ -64,10 +64,15 @@ QString TestDatabase::isql(const QString& sql)
 {
     QStringList args{QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-user"),
                      QStringLiteral("SYSDBA")};
-    if (viaServer())
-        args << QStringLiteral("-password") << m_password;
     args << connectString();
     QProcess isql;
+    if (viaServer()) {
+        // isql-fb takes the password from its environment: a command line is visible to every
+        // user of the machine.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ISC_PASSWORD"), m_password);
+        isql.setProcessEnvironment(environment);
+    }
     isql.start(QStringLiteral("isql-fb"), args);
     isql.write(sql.toUtf8());
     isql.write("\nCOMMIT;\nEXIT;\n");
