@@ -9,8 +9,10 @@ void write(dbx::SqlQuery& query, const ds::ClientDataSet& customers)
 {
     query.close();
     query.clearSql();
-    query.setSql(QStringLiteral("UPDATE CUSTOMER SET SELECT_YN = :SELECT_YN,SMEMO2=:SMEMO2  WHERE CUST_ID = :CUST_ID "));
-    query.paramByName(QStringLiteral("SMEMO2")).setAsBlob(customers.fieldByName(QStringLiteral("SMEMO2")).asString());
+    query.setSql(QStringLiteral(
+        "UPDATE CUSTOMER SET SELECT_YN = :SELECT_YN,SMEMO2=:SMEMO2  WHERE CUST_ID = :CUST_ID "));
+    query.paramByName(QStringLiteral("SMEMO2"))
+        .setAsBlob(customers.fieldByName(QStringLiteral("SMEMO2")).asString());
     query.paramByName(QStringLiteral("SELECT_YN"))
         .setAsString(customers.fieldByName(QStringLiteral("SELECT_YN")).asString());
     const ds::Field& id = customers.fieldByName(QStringLiteral("CUST_ID"));

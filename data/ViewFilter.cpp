@@ -10,7 +10,8 @@ QString command(int item)
     case 1:
         return QStringLiteral("SELECT * FROM CUSTOMER WHERE SELECT_YN = 'Y' ORDER BY CUST_ID");
     case 2:
-        return QStringLiteral("SELECT * FROM CUSTOMER WHERE SELECT_YN <> 'Y' OR SELECT_YN IS NULL ORDER BY CUST_ID");
+        return QStringLiteral(
+            "SELECT * FROM CUSTOMER WHERE SELECT_YN <> 'Y' OR SELECT_YN IS NULL ORDER BY CUST_ID");
     default:
         return QStringLiteral("select * from CUSTOMER order by CUST_ID");
     }

@@ -14,8 +14,8 @@ constexpr char16_t kReplacement = 0xFFFD;
 // additions (the euro sign among them) are refused by BIG_5 databases, so they are not encoded.
 bool isStandardBig5(quint16 code)
 {
-    return (code >= 0xA140 && code <= 0xA3BF) || (code >= 0xA440 && code <= 0xC67E)
-           || (code >= 0xC940 && code <= 0xF9D5);
+    return (code >= 0xA140 && code <= 0xA3BF) || (code >= 0xA440 && code <= 0xC67E) ||
+           (code >= 0xC940 && code <= 0xF9D5);
 }
 
 bool isTrailByte(uchar b)

@@ -31,14 +31,14 @@ private:
 } // namespace kovrin
 
 /// Declares an exception class that only differs from its base by its name.
-#define KOVRIN_DECLARE_EXCEPTION(Name, Base)                                                             \
-    class Name : public Base                                                                         \
-    {                                                                                                \
-        using Inherited = Base;                                                                      \
-                                                                                                     \
-    public:                                                                                          \
-        using Inherited::Inherited;                                                                  \
-        const char* className() const override { return #Name; }                                     \
+#define KOVRIN_DECLARE_EXCEPTION(Name, Base)                                                                 \
+    class Name : public Base                                                                                 \
+    {                                                                                                        \
+        using Inherited = Base;                                                                              \
+                                                                                                             \
+    public:                                                                                                  \
+        using Inherited::Inherited;                                                                          \
+        const char* className() const override { return #Name; }                                             \
     }
 
 namespace kovrin {

@@ -16,8 +16,7 @@ using dbx::driver::ColumnKind;
 
 namespace {
 
-template <typename T>
-T fromBytes(const QByteArray& bytes)
+template <typename T> T fromBytes(const QByteArray& bytes)
 {
     T value{};
     if (bytes.size() == sizeof value)
@@ -25,8 +24,7 @@ T fromBytes(const QByteArray& bytes)
     return value;
 }
 
-template <typename T>
-std::string_view asBytes(const T& value)
+template <typename T> std::string_view asBytes(const T& value)
 {
     return {reinterpret_cast<const char*>(&value), sizeof value};
 }
@@ -575,17 +573,18 @@ void ClientDataSet::setFieldText(Field& field, const QString& text)
     switch (field.kind()) {
     case Field::Kind::Text:
     case Field::Kind::Memo: {
-        const QString kept = field.kind() == Field::Kind::Text && field.size() > 0 ? cutToBig5Size(text, field.size())
-                                                                                  : text;
+        const QString kept =
+            field.kind() == Field::Kind::Text && field.size() > 0 ? cutToBig5Size(text, field.size()) : text;
         if (m_encoding == dbx::TextEncoding::Utf8) {
             storeCell(field, kept.toUtf8());
             return;
         }
         std::optional<QByteArray> bytes = kovrin::Big5Codec::encode(kept);
         if (!bytes)
-            throw kovrin::EConvertError(QStringLiteral("Field '%1' cannot hold '%2': the Big5 character set has no "
-                                                       "such character")
-                                            .arg(field.displayName(), kovrin::Big5Codec::firstUnencodable(kept)));
+            throw kovrin::EConvertError(
+                QStringLiteral("Field '%1' cannot hold '%2': the Big5 character set has no "
+                               "such character")
+                    .arg(field.displayName(), kovrin::Big5Codec::firstUnencodable(kept)));
         storeCell(field, *std::move(bytes));
         return;
     }

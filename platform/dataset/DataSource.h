@@ -12,7 +12,10 @@ class DataSource : public QObject
     Q_OBJECT
 
 public:
-    explicit DataSource(const QString& name, QObject* owner = nullptr) : QObject(owner) { setObjectName(name); }
+    explicit DataSource(const QString& name, QObject* owner = nullptr) : QObject(owner)
+    {
+        setObjectName(name);
+    }
 
     void setDataSet(ClientDataSet* dataSet) { m_dataSet = dataSet; }
     ClientDataSet* dataSet() const { return m_dataSet; }

@@ -6,8 +6,7 @@ namespace ds {
 
 Field::Field(ClientDataSet& dataSet, Definition definition)
     : m_dataSet(dataSet), m_def(std::move(definition)), m_size(m_def.size)
-{
-}
+{}
 
 int Field::displayWidth() const
 {

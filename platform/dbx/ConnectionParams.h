@@ -13,8 +13,7 @@ public:
     ConnectionParams() = default;
     ConnectionParams(IniFile::Entries entries, QString sourcePath)
         : m_entries(std::move(entries)), m_sourcePath(std::move(sourcePath))
-    {
-    }
+    {}
 
     bool contains(const QString& key) const;
     QString value(const QString& key, const QString& fallback = {}) const;

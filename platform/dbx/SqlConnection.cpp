@@ -32,8 +32,8 @@ driver::Isolation isolationFrom(const ConnectionParams& params)
 {
     const QString key = QStringLiteral("Interbase TransIsolation");
     const QString value = params.value(key).trimmed();
-    if (value.isEmpty() || value.compare(QLatin1String("ReadCommited"), Qt::CaseInsensitive) == 0
-        || value.compare(QLatin1String("ReadCommitted"), Qt::CaseInsensitive) == 0)
+    if (value.isEmpty() || value.compare(QLatin1String("ReadCommited"), Qt::CaseInsensitive) == 0 ||
+        value.compare(QLatin1String("ReadCommitted"), Qt::CaseInsensitive) == 0)
         return driver::Isolation::ReadCommitted;
     if (value.compare(QLatin1String("RepeatableRead"), Qt::CaseInsensitive) == 0)
         return driver::Isolation::RepeatableRead;
@@ -46,8 +46,8 @@ TextEncoding encodingFor(const ConnectionParams& params)
 {
     const QString key = QStringLiteral("ServerCharSet");
     const QString charSet = params.value(key).trimmed();
-    if (charSet.isEmpty() || charSet.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0
-        || charSet.compare(QLatin1String("BIG_5"), Qt::CaseInsensitive) == 0)
+    if (charSet.isEmpty() || charSet.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0 ||
+        charSet.compare(QLatin1String("BIG_5"), Qt::CaseInsensitive) == 0)
         return TextEncoding::Big5;
     if (charSet.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
         return TextEncoding::Utf8;
@@ -123,22 +123,25 @@ void SqlConnection::open()
     m_driver = std::move(driver);
 }
 
-std::unique_ptr<driver::Driver> SqlConnection::loadDriver(const QString& libraryName, const QString& vendorLib,
-                                                          const QString& entryPoint)
+std::unique_ptr<driver::Driver> SqlConnection::loadDriver(const QString& libraryName,
+                                                          const QString& vendorLib, const QString& entryPoint)
 {
     // The program folder first, by full path; else the system's own search, which never looks in
     // the current folder. The library stays loaded for the life of the process.
     const QString inProgramDir = programDir() + libraryName;
     QLibrary library;
-    library.setFileName(!libraryName.isEmpty() && QFileInfo(inProgramDir).isFile() ? inProgramDir : libraryName);
+    library.setFileName(!libraryName.isEmpty() && QFileInfo(inProgramDir).isFile() ? inProgramDir
+                                                                                   : libraryName);
     if (libraryName.isEmpty() || !library.load())
         throw EDatabaseError(QStringLiteral("Unable to Load %1").arg(libraryName));
-    const auto getDriver = reinterpret_cast<driver::GetDriverFunc>(library.resolve(entryPoint.toLatin1().constData()));
+    const auto getDriver =
+        reinterpret_cast<driver::GetDriverFunc>(library.resolve(entryPoint.toLatin1().constData()));
     if (entryPoint.isEmpty() || !getDriver)
         throw EDatabaseError(QStringLiteral("Unable to Find Procedure %1").arg(entryPoint));
     try {
         const std::string dir = local(programDir());
-        return std::unique_ptr<driver::Driver>(getDriver(local(vendorLib).c_str(), dir.c_str(), driver::kApiVersion));
+        return std::unique_ptr<driver::Driver>(
+            getDriver(local(vendorLib).c_str(), dir.c_str(), driver::kApiVersion));
     } catch (const driver::DriverError& e) {
         rethrow(e, m_encoding);
     }
@@ -175,9 +178,10 @@ QByteArray SqlConnection::encodeStatement(const QString& sql) const
 {
     std::optional<QByteArray> text = encode(sql);
     if (!text)
-        throw EDatabaseError(QStringLiteral("%1: the statement holds '%2', which the connection's character set "
-                                            "cannot hold")
-                                 .arg(m_name, kovrin::Big5Codec::firstUnencodable(sql)));
+        throw EDatabaseError(
+            QStringLiteral("%1: the statement holds '%2', which the connection's character set "
+                           "cannot hold")
+                .arg(m_name, kovrin::Big5Codec::firstUnencodable(sql)));
     return *std::move(text);
 }
 
@@ -204,9 +208,10 @@ void SqlConnection::query(const QString& sql, const std::vector<driver::Param>& 
 void SqlConnection::rethrow(const driver::DriverError& error, TextEncoding encoding)
 {
     const std::string_view raw(error.what());
-    const QString message = encoding == TextEncoding::Utf8
-                                ? QString::fromUtf8(raw.data(), qsizetype(raw.size()))
-                                : kovrin::Big5Codec::decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
+    const QString message =
+        encoding == TextEncoding::Utf8
+            ? QString::fromUtf8(raw.data(), qsizetype(raw.size()))
+            : kovrin::Big5Codec::decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
     switch (error.source()) {
     case driver::DriverError::Source::Load:
         throw EDatabaseError(QStringLiteral("Unable to Load %1").arg(message));

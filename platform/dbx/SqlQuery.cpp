@@ -21,13 +21,17 @@ void SqlParam::bind(driver::Param::Kind kind, const QString& value)
     m_bound = true;
 }
 
-SqlQuery::SqlQuery(QString name, SqlConnection* connection) : m_name(std::move(name)), m_connection(connection) {}
+SqlQuery::SqlQuery(QString name, SqlConnection* connection)
+    : m_name(std::move(name)), m_connection(connection)
+{}
 
 SqlQuery::Positional SqlQuery::toPositional(const QString& sql)
 {
     Positional result;
     result.sql.reserve(sql.size());
-    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    const auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -62,8 +66,9 @@ void SqlQuery::setSql(const QString& sql)
     m_positional = toPositional(sql);
     m_params.clear();
     for (const QString& name : std::as_const(m_positional.names)) {
-        const bool known = std::any_of(m_params.cbegin(), m_params.cend(),
-                                       [&](const SqlParam& p) { return p.name().compare(name, Qt::CaseInsensitive) == 0; });
+        const bool known = std::any_of(m_params.cbegin(), m_params.cend(), [&](const SqlParam& p) {
+            return p.name().compare(name, Qt::CaseInsensitive) == 0;
+        });
         if (!known)
             m_params.append(SqlParam(name));
     }
@@ -101,9 +106,10 @@ std::vector<driver::Param> SqlQuery::boundParams() const
         if (!param.isNull) {
             const std::optional<QByteArray> bytes = connection.encode(it->value());
             if (!bytes)
-                throw EDatabaseError(QStringLiteral("%1: the value of parameter '%2' holds '%3', which the Big5 "
-                                                    "character set cannot hold")
-                                         .arg(m_name, name, kovrin::Big5Codec::firstUnencodable(it->value())));
+                throw EDatabaseError(
+                    QStringLiteral("%1: the value of parameter '%2' holds '%3', which the Big5 "
+                                   "character set cannot hold")
+                        .arg(m_name, name, kovrin::Big5Codec::firstUnencodable(it->value())));
             param.bytes.assign(bytes->constData(), size_t(bytes->size()));
         }
         out.push_back(std::move(param));
@@ -121,10 +127,10 @@ void SqlQuery::execSql()
 class SqlQuery::KeepRows final : public driver::RowSink
 {
 public:
-    KeepRows(const SqlConnection& connection, std::vector<driver::Column>& columns, std::vector<QVariantList>& rows)
+    KeepRows(const SqlConnection& connection, std::vector<driver::Column>& columns,
+             std::vector<QVariantList>& rows)
         : m_connection(connection), m_columns(columns), m_rows(rows)
-    {
-    }
+    {}
 
     void columns(const std::vector<driver::Column>& columns) override { m_columns = columns; }
     void restart() override { m_rows.clear(); }

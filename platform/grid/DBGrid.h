@@ -12,7 +12,6 @@
 
 #include <map>
 
-
 namespace ds {
 class ClientDataSet;
 class Field;

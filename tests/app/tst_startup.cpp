@@ -21,9 +21,9 @@ namespace {
 QString customers()
 {
     using namespace CustomerTables;
-    return createCustomer() + insertCustomer(u"C003"_s, u"永豐五金行"_s, u"N"_s)
-           + insertCustomer(u"C001"_s, u"台灣精密工業"_s, u"Y"_s, u"老客戶"_s) + insertCustomer(u"C002"_s, u"陳美玲"_s)
-           + insertCustomer(u"C004"_s, u"大同文具"_s, u"y"_s);
+    return createCustomer() + insertCustomer(u"C003"_s, u"永豐五金行"_s, u"N"_s) +
+           insertCustomer(u"C001"_s, u"台灣精密工業"_s, u"Y"_s, u"老客戶"_s) +
+           insertCustomer(u"C002"_s, u"陳美玲"_s) + insertCustomer(u"C004"_s, u"大同文具"_s, u"y"_s);
 }
 
 QString storeChoice()
@@ -33,7 +33,6 @@ QString storeChoice()
         row << u"店%1"_s.arg(i);
     return CustomerTables::createStoreChoice(26, {row});
 }
-
 
 /// A site: a database named in the per-user settings.
 struct Site
@@ -125,9 +124,10 @@ private slots:
             << customers().replace(u"CHRCODE VARCHAR(25),"_s, QString()) + storeChoice() << QString()
             << u"^CDS_Cust: Field 'CHRCODE' not found\\.$"_s;
         QTest::newRow("a type mismatch")
-            << customers().replace(u"CASH_DISCOUNT DOUBLE PRECISION"_s, u"CASH_DISCOUNT NUMERIC(15,2)"_s)
-                   + storeChoice()
-            << QString() << u"^CDS_Cust: Type mismatch for field 'CASH_DISCOUNT', expecting: Float actual: BCD\\.$"_s;
+            << customers().replace(u"CASH_DISCOUNT DOUBLE PRECISION"_s, u"CASH_DISCOUNT NUMERIC(15,2)"_s) +
+                   storeChoice()
+            << QString()
+            << u"^CDS_Cust: Type mismatch for field 'CASH_DISCOUNT', expecting: Float actual: BCD\\.$"_s;
     }
     void failuresWhileLoadingEndTheStartUp()
     {
@@ -137,8 +137,9 @@ private slots:
         Site site(script);
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
         if (!database.isEmpty())
-            site.folder.write(u"dbxconnections.ini"_s,
-                              u"[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\n"_s.arg(database));
+            site.folder.write(
+                u"dbxconnections.ini"_s,
+                u"[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\n"_s.arg(database));
         MessageBoxReader boxes;
         bool shown = false;
         const int exitCode = runProgram([&](TFormKovrin&) { shown = true; });
@@ -175,7 +176,8 @@ private slots:
         QCOMPARE(ids.size(), 4);
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes().constFirst().caption, kovrin::Application::title());
-        QVERIFY2(boxes.boxes().constFirst().text.contains(u"STORE_CHOISE"_s), qPrintable(boxes.boxes().constFirst().text));
+        QVERIFY2(boxes.boxes().constFirst().text.contains(u"STORE_CHOISE"_s),
+                 qPrintable(boxes.boxes().constFirst().text));
     }
 
     void theViewFilterRequeriesTheDatabase()
@@ -214,8 +216,10 @@ private slots:
             list.fieldByName(u"SMEMO2"_s).setAsString(u"結束前勾選"_s);
             QTest::mouseClick(window.findChild<kovrin::SpeedButton*>(u"SpeedButton2"_s), Qt::LeftButton);
         });
-        QCOMPARE(site.db.column(u"select trim(SELECT_YN) || '|' || cast(SMEMO2 as varchar(100)) from CUSTOMER where CUST_ID = 'C003'"_s),
-                 QStringList{u"Y|結束前勾選"_s});
+        QCOMPARE(
+            site.db.column(
+                u"select trim(SELECT_YN) || '|' || cast(SMEMO2 as varchar(100)) from CUSTOMER where CUST_ID = 'C003'"_s),
+            QStringList{u"Y|結束前勾選"_s});
     }
 
     void aFailedWriteOnClosingKeepsTheWindowOpen()
@@ -237,8 +241,9 @@ private slots:
         QVERIFY(openAfterFirstClose);
         QCOMPARE(boxes.boxes().size(), 1);
         QVERIFY(boxes.boxes().constFirst().text.contains(u"refused by the database"_s));
-        QCOMPARE(site.db.column(u"select cast(SMEMO2 as varchar(100)) from CUSTOMER where CUST_ID = 'C001'"_s),
-                 QStringList{u"老客戶"_s});
+        QCOMPARE(
+            site.db.column(u"select cast(SMEMO2 as varchar(100)) from CUSTOMER where CUST_ID = 'C001'"_s),
+            QStringList{u"老客戶"_s});
     }
 };
 

@@ -76,9 +76,9 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        m_db = std::make_unique<TestDatabase>(
-            CustomerTables::createCustomer() + CustomerTables::insertCustomer(u"C001"_s, u"大同文具"_s)
-            + CustomerTables::createStoreChoice(26, {}));
+        m_db = std::make_unique<TestDatabase>(CustomerTables::createCustomer() +
+                                              CustomerTables::insertCustomer(u"C001"_s, u"大同文具"_s) +
+                                              CustomerTables::createStoreChoice(26, {}));
         QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
         m_folder = std::make_unique<ProgramFolder>(*m_db);
         m_settings = std::make_unique<UserSettings>(*m_folder);

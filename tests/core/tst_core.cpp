@@ -17,8 +17,11 @@ private slots:
         QTest::addColumn<QByteArray>("big5");
         QTest::newRow("ascii") << QStringLiteral("ABC 123") << QByteArray("ABC 123");
         QTest::newRow("hanzi") << QStringLiteral("客戶") << QByteArray("\xAB\xC8\xA4\xE1");
-        QTest::newRow("mixed") << QStringLiteral("台北市100") << QByteArray("\xA5\x78\xA5\x5F\xA5\xAB" "100");
-        QTest::newRow("backslash trail") << QStringLiteral("許功蓋") << QByteArray("\xB3\x5C\xA5\x5C\xBB\x5C");
+        QTest::newRow("mixed") << QStringLiteral("台北市100")
+                               << QByteArray("\xA5\x78\xA5\x5F\xA5\xAB"
+                                             "100");
+        QTest::newRow("backslash trail")
+            << QStringLiteral("許功蓋") << QByteArray("\xB3\x5C\xA5\x5C\xBB\x5C");
         QTest::newRow("empty") << QString() << QByteArray();
     }
     void big5RoundTrip()

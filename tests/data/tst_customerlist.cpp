@@ -156,7 +156,8 @@ private slots:
         list.customers->edit();
         list.field("SMEMO2").setAsString(QStringLiteral("refuse me"));
         const QString message = failureOf([&] { ViewFilter::show(*list.customers, 1); });
-        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")) && message.contains(QLatin1String("refused by the database")),
+        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")) &&
+                     message.contains(QLatin1String("refused by the database")),
                  qPrintable(message));
         QCOMPARE(list.customers->state(), State::Edit);
         QCOMPARE(list.ids().size(), 5);
@@ -195,7 +196,8 @@ private slots:
         list.customers->next();
 
         QCOMPARE(list.stored({QStringLiteral("C001"), QStringLiteral("C002"), QStringLiteral("C003")}),
-                 (QStringList{QStringLiteral("N|"), QStringLiteral("Y|週三前寄出型錄"), QStringLiteral("N|<null>")}));
+                 (QStringList{QStringLiteral("N|"), QStringLiteral("Y|週三前寄出型錄"),
+                              QStringLiteral("N|<null>")}));
         // Only the flag and memo reach the database.
         ViewFilter::show(*list.customers, 0);
         list.moveTo(QStringLiteral("C002"));
@@ -209,7 +211,8 @@ private slots:
         list.customers->edit();
         list.field("SELECT_YN").setAsString(QStringLiteral("N"));
         list.field("SMEMO2").setAsString(QStringLiteral("refuse me"));
-        QVERIFY(failureOf([&] { list.customers->next(); }).contains(QLatin1String("refused by the database")));
+        QVERIFY(
+            failureOf([&] { list.customers->next(); }).contains(QLatin1String("refused by the database")));
         QCOMPARE(list.customers->state(), State::Edit);
         QCOMPARE(list.customers->currentRow(), 0);
         list.customers->cancel();
@@ -247,7 +250,8 @@ private slots:
         list.open();
         list.customers->append();
         list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
-        QCOMPARE(failureOf([&] { list.customers->first(); }), QStringLiteral("Field '客戶代號' must have a value"));
+        QCOMPARE(failureOf([&] { list.customers->first(); }),
+                 QStringLiteral("Field '客戶代號' must have a value"));
         QCOMPARE(list.writes, 0);
         QCOMPARE(list.customers->state(), State::Insert);
     }

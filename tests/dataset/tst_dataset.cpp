@@ -120,10 +120,12 @@ private slots:
                                            << "CDS_People: Field '電話' not found";
         QTest::newRow("missing, unlabelled") << "PHONE" << int(Field::Kind::Text) << ""
                                              << "CDS_People: Field 'PHONE' not found";
-        QTest::newRow("decimal for float") << "PRICE" << int(Field::Kind::Float) << ""
-                                           << "CDS_People: Type mismatch for field 'PRICE', expecting: Float actual: BCD";
-        QTest::newRow("text for memo") << "EXTRA" << int(Field::Kind::Memo) << "附註"
-                                       << "CDS_People: Type mismatch for field '附註', expecting: Memo actual: String";
+        QTest::newRow("decimal for float")
+            << "PRICE" << int(Field::Kind::Float) << ""
+            << "CDS_People: Type mismatch for field 'PRICE', expecting: Float actual: BCD";
+        QTest::newRow("text for memo")
+            << "EXTRA" << int(Field::Kind::Memo) << "附註"
+            << "CDS_People: Type mismatch for field '附註', expecting: Memo actual: String";
     }
     void openFailsOnColumnsThatDoNotFit()
     {
@@ -258,17 +260,36 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("stored"); // or the failure
-        QTest::newRow("text fits") << "NAME" << "王小明" << "王小明";
-        QTest::newRow("cut at size") << "ID" << "ABCDEFGHIJKL" << "ABCDEFGHIJ";
-        QTest::newRow("cut never splits a character") << "ID" << "A王小明大李" << "A王小明大";
-        QTest::newRow("not Big5") << "NAME" << "这"
-                                  << "Field '名稱' cannot hold '这': the Big5 character set has no such character";
-        QTest::newRow("float") << "RATE" << " 2.75 " << "2.75";
-        QTest::newRow("float refused") << "RATE" << "abc" << "'abc' is not a valid floating point value";
-        QTest::newRow("integer") << "DAYS" << "45" << "45";
-        QTest::newRow("integer refused") << "DAYS" << "4.5" << "'4.5' is not a valid integer value";
-        QTest::newRow("empty number is null") << "DAYS" << "" << "";
-        QTest::newRow("memo has no size") << "MEMO" << QString(300, QChar(0x5BA2)) << QString(300, QChar(0x5BA2));
+        QTest::newRow("text fits") << "NAME"
+                                   << "王小明"
+                                   << "王小明";
+        QTest::newRow("cut at size") << "ID"
+                                     << "ABCDEFGHIJKL"
+                                     << "ABCDEFGHIJ";
+        QTest::newRow("cut never splits a character") << "ID"
+                                                      << "A王小明大李"
+                                                      << "A王小明大";
+        QTest::newRow("not Big5")
+            << "NAME"
+            << "这"
+            << "Field '名稱' cannot hold '这': the Big5 character set has no such character";
+        QTest::newRow("float") << "RATE"
+                               << " 2.75 "
+                               << "2.75";
+        QTest::newRow("float refused") << "RATE"
+                                       << "abc"
+                                       << "'abc' is not a valid floating point value";
+        QTest::newRow("integer") << "DAYS"
+                                 << "45"
+                                 << "45";
+        QTest::newRow("integer refused") << "DAYS"
+                                         << "4.5"
+                                         << "'4.5' is not a valid integer value";
+        QTest::newRow("empty number is null") << "DAYS"
+                                              << ""
+                                              << "";
+        QTest::newRow("memo has no size")
+            << "MEMO" << QString(300, QChar(0x5BA2)) << QString(300, QChar(0x5BA2));
     }
     void valuesAreCutOrRefusedByFieldKind()
     {

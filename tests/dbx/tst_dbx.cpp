@@ -82,33 +82,45 @@ private slots:
         QTest::addColumn<QString>("file");    // settings file to replace ("" for none)
         QTest::addColumn<QString>("content"); // its new text, "<remove>" to delete it
         QTest::addColumn<QString>("expected");
-        const QString drivers = QStringLiteral("[Interbase]\nLibraryName=%1\nVendorLib=%2\nGetDriverFunc=%3\n");
+        const QString drivers =
+            QStringLiteral("[Interbase]\nLibraryName=%1\nVendorLib=%2\nGetDriverFunc=%3\n");
         QTest::newRow("no connection settings file")
-            << "dbxconnections.ini" << "<remove>" << "Driver/Connection Registry File '%1dbxconnections.ini' not found";
+            << "dbxconnections.ini"
+            << "<remove>"
+            << "Driver/Connection Registry File '%1dbxconnections.ini' not found";
         QTest::newRow("no driver settings file")
-            << "dbxdrivers.ini" << "<remove>" << "Driver/Connection Registry File '%1dbxdrivers.ini' not found";
-        QTest::newRow("no Tolmar section")
-            << "dbxconnections.ini" << "[Other]\nDriverName=Interbase\nDatabase=x.fdb\n" << "Missing DriverName property";
-        QTest::newRow("no DriverName") << "dbxconnections.ini" << "[TOLMAR]\nDatabase=x.fdb\n"
+            << "dbxdrivers.ini"
+            << "<remove>"
+            << "Driver/Connection Registry File '%1dbxdrivers.ini' not found";
+        QTest::newRow("no Tolmar section") << "dbxconnections.ini"
+                                           << "[Other]\nDriverName=Interbase\nDatabase=x.fdb\n"
+                                           << "Missing DriverName property";
+        QTest::newRow("no DriverName") << "dbxconnections.ini"
+                                       << "[TOLMAR]\nDatabase=x.fdb\n"
                                        << "Missing DriverName property";
-        QTest::newRow("no Database") << "dbxconnections.ini" << "[tolmar]\ndrivername=Interbase\n"
+        QTest::newRow("no Database") << "dbxconnections.ini"
+                                     << "[tolmar]\ndrivername=Interbase\n"
                                      << "Missing Database property";
         QTest::newRow("driver library missing")
-            << "dbxdrivers.ini" << drivers.arg(QStringLiteral("libnosuchdriver.so"), QStringLiteral("libfbclient.so.2"),
-                                               QStringLiteral("getSQLDriverINTERBASE"))
+            << "dbxdrivers.ini"
+            << drivers.arg(QStringLiteral("libnosuchdriver.so"), QStringLiteral("libfbclient.so.2"),
+                           QStringLiteral("getSQLDriverINTERBASE"))
             << "Unable to Load libnosuchdriver.so";
         QTest::newRow("entry point missing")
-            << "dbxdrivers.ini" << drivers.arg(QStringLiteral("libdbxint.so"), QStringLiteral("libfbclient.so.2"),
-                                               QStringLiteral("getSQLDriverNOSUCH"))
+            << "dbxdrivers.ini"
+            << drivers.arg(QStringLiteral("libdbxint.so"), QStringLiteral("libfbclient.so.2"),
+                           QStringLiteral("getSQLDriverNOSUCH"))
             << "Unable to Find Procedure getSQLDriverNOSUCH";
         QTest::newRow("vendor library missing")
-            << "dbxdrivers.ini" << drivers.arg(QStringLiteral("libdbxint.so"), QStringLiteral("libnosuchclient.so.2"),
-                                               QStringLiteral("getSQLDriverINTERBASE"))
+            << "dbxdrivers.ini"
+            << drivers.arg(QStringLiteral("libdbxint.so"), QStringLiteral("libnosuchclient.so.2"),
+                           QStringLiteral("getSQLDriverINTERBASE"))
             << "Unable to Load libnosuchclient.so.2";
-        QTest::newRow("bad setting") << "dbxconnections.ini"
-                                     << "[Tolmar]\nDriverName=Interbase\nDatabase=x.fdb\nWaitOnLocks=Perhaps\n"
-                                     << "Invalid value 'Perhaps' for WaitOnLocks in '%1dbxconnections.ini': "
-                                        "expected True or False";
+        QTest::newRow("bad setting")
+            << "dbxconnections.ini"
+            << "[Tolmar]\nDriverName=Interbase\nDatabase=x.fdb\nWaitOnLocks=Perhaps\n"
+            << "Invalid value 'Perhaps' for WaitOnLocks in '%1dbxconnections.ini': "
+               "expected True or False";
     }
     void connectFailures()
     {
@@ -136,9 +148,10 @@ private slots:
         SqlConnection connection;
         connection.setProgramDir(folder.path());
 
-        folder.write(QStringLiteral("dbxconnections.ini"),
-                     QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
-                         .arg(db.connectString() + QStringLiteral(".missing"), db.password()));
+        folder.write(
+            QStringLiteral("dbxconnections.ini"),
+            QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
+                .arg(db.connectString() + QStringLiteral(".missing"), db.password()));
         QString message = failureOf([&] { connection.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
         QVERIFY2(message.contains(QLatin1String("I/O error")), qPrintable(message));
@@ -149,7 +162,8 @@ private slots:
         query.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
         message = failureOf([&] { query.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
-        QVERIFY2(message.contains(QLatin1String("Table unknown")) && message.contains(QLatin1String("NO_SUCH_TABLE")),
+        QVERIFY2(message.contains(QLatin1String("Table unknown")) &&
+                     message.contains(QLatin1String("NO_SUCH_TABLE")),
                  qPrintable(message));
     }
 
@@ -161,14 +175,16 @@ private slots:
             QSKIP("the embedded engine checks no password; run with KOVRIN_TEST_SERVER");
         ProgramFolder folder(db);
         const QString wrong = QStringLiteral("Wr0ngPassw0rd");
-        folder.write(QStringLiteral("dbxconnections.ini"),
-                     QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
-                         .arg(db.connectString(), wrong));
+        folder.write(
+            QStringLiteral("dbxconnections.ini"),
+            QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
+                .arg(db.connectString(), wrong));
         SqlConnection connection;
         connection.setProgramDir(folder.path());
         const QString message = failureOf([&] { connection.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
-        QVERIFY2(message.contains(QLatin1String("Your user name and password are not defined")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("Your user name and password are not defined")),
+                 qPrintable(message));
         QVERIFY(!message.contains(wrong));
     }
 
@@ -182,14 +198,16 @@ private slots:
         connection.open();
 
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
-        update.setSql(QStringLiteral("UPDATE KINDS SET FLAG = :FLAG,MEMO=:MEMO  WHERE ID = :ID and NAME <> ':NAME' "));
+        update.setSql(
+            QStringLiteral("UPDATE KINDS SET FLAG = :FLAG,MEMO=:MEMO  WHERE ID = :ID and NAME <> ':NAME' "));
         QCOMPARE(update.params().size(), 3);
         update.paramByName(QStringLiteral("MEMO")).setAsBlob(QStringLiteral("請於週一送達，謝謝。"));
         update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("A001"));
         update.paramByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("N"));
         update.execSql();
         connection.close(); // the embedded engine holds the file while connected
-        QCOMPARE(db.column(QStringLiteral("select FLAG || '|' || cast(MEMO as varchar(200)) from KINDS where ID = 'A001'")),
+        QCOMPARE(db.column(QStringLiteral(
+                     "select FLAG || '|' || cast(MEMO as varchar(200)) from KINDS where ID = 'A001'")),
                  QStringList{QStringLiteral("N|請於週一送達，謝謝。")});
         connection.open();
 
@@ -198,9 +216,11 @@ private slots:
         update.paramByName(QStringLiteral("FLAG")).setAsString(QString());
         update.execSql();
         connection.close();
-        QCOMPARE(db.column(QStringLiteral("select coalesce(FLAG, 'null') || '|' || coalesce(cast(MEMO as varchar(200)), 'null') || '|' "
-                                          "from KINDS where ID = 'A001'")),
-                 QStringList{QStringLiteral("||")});
+        QCOMPARE(
+            db.column(QStringLiteral(
+                "select coalesce(FLAG, 'null') || '|' || coalesce(cast(MEMO as varchar(200)), 'null') || '|' "
+                "from KINDS where ID = 'A001'")),
+            QStringList{QStringLiteral("||")});
         connection.open();
         update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("Z999"));
         update.execSql();
@@ -224,9 +244,11 @@ private slots:
         // Sizes are bytes of the column's character set: two per BIG_5 character.
         QStringList described;
         for (const auto& c : query.columns())
-            described << QStringLiteral("%1 %2 %3").arg(QString::fromStdString(c.name), dbx::columnKindName(c.kind))
+            described << QStringLiteral("%1 %2 %3")
+                             .arg(QString::fromStdString(c.name), dbx::columnKindName(c.kind))
                              .arg(c.size);
-        QCOMPARE(described, QStringLiteral("ID String 20|NAME String 100|FLAG FixedChar 2|AMOUNT Float 0|DAYS Integer 0|"
+        QCOMPARE(described,
+                 QStringLiteral("ID String 20|NAME String 100|FLAG FixedChar 2|AMOUNT Float 0|DAYS Integer 0|"
                                 "MEMO Memo 0|PRICE BCD 0|BORN Date 0")
                      .split(QLatin1Char('|')));
         QCOMPARE(query.value(0, 3).toDouble(), 1.5);

@@ -1,7 +1,7 @@
 #include "CustomerTables.h"
 #include "ProgramFolder.h"
-#include "core/Exception.h"
 #include "TestDatabase.h"
+#include "core/Exception.h"
 #include "dataset/ClientDataSet.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
@@ -43,7 +43,11 @@ struct Record
             failure = e.message();
         }
     }
-    QString at(int field) const { return record.isNull(0, record.field(field)) ? QStringLiteral("<null>") : record.text(0, record.field(field)); }
+    QString at(int field) const
+    {
+        return record.isNull(0, record.field(field)) ? QStringLiteral("<null>")
+                                                     : record.text(0, record.field(field));
+    }
 };
 
 } // namespace
@@ -75,7 +79,8 @@ private slots:
 
     void fewerColumnsLeaveTheRestNull()
     {
-        Record r(CustomerTables::createStoreChoice(3, {{QStringLiteral("a"), QString(), QStringLiteral("c")}}));
+        Record r(
+            CustomerTables::createStoreChoice(3, {{QStringLiteral("a"), QString(), QStringLiteral("c")}}));
         QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
         QCOMPARE(r.failure, QString());
         QCOMPARE(r.at(0), QStringLiteral("a"));
@@ -108,7 +113,8 @@ private slots:
     {
         Record r{QString()};
         QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
-        QVERIFY2(r.failure.startsWith(QLatin1String("SQL Server Error: ")) && r.failure.contains(QLatin1String("STORE_CHOISE")),
+        QVERIFY2(r.failure.startsWith(QLatin1String("SQL Server Error: ")) &&
+                     r.failure.contains(QLatin1String("STORE_CHOISE")),
                  qPrintable(r.failure));
         QVERIFY(r.record.isActive());
         QCOMPARE(r.record.rowCount(), 0);

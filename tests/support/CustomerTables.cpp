@@ -39,9 +39,10 @@ CREATE TABLE CUSTOMER (
 
 QString insertCustomer(const QString& id, const QString& name, const QString& flag, const QString& memo)
 {
-    return QStringLiteral("INSERT INTO CUSTOMER (SELECT_YN, SMEMO2, CUST_ID, CUST_NAME, TEL_1, MAIL_NUM, CORP_ADD, "
-                          "CASH_DISCOUNT, REC_DAY, SMEMO1, LAST_VISIT, POINTS) VALUES (%1, %2, %3, %4, "
-                          "'02-2345-6789', '110', '臺北市信義區松仁路100號', 0.95, 25, '舊備註', '2026-11-30', 120);\n")
+    return QStringLiteral(
+               "INSERT INTO CUSTOMER (SELECT_YN, SMEMO2, CUST_ID, CUST_NAME, TEL_1, MAIL_NUM, CORP_ADD, "
+               "CASH_DISCOUNT, REC_DAY, SMEMO1, LAST_VISIT, POINTS) VALUES (%1, %2, %3, %4, "
+               "'02-2345-6789', '110', '臺北市信義區松仁路100號', 0.95, 25, '舊備註', '2026-11-30', 120);\n")
         .arg(literal(flag), literal(memo), literal(id), literal(name));
 }
 
@@ -61,13 +62,15 @@ COMMIT;
 
 QString fiveCustomers()
 {
-    return createCustomer() + refuseMemoTrigger()
-           + insertCustomer(QStringLiteral("C001"), QStringLiteral("台灣精密工業股份有限公司"), QStringLiteral("Y"),
-                            QStringLiteral("老客戶"))
-           + insertCustomer(QStringLiteral("C002"), QStringLiteral("陳美玲"))
-           + insertCustomer(QStringLiteral("C003"), QStringLiteral("永豐五金行"), QStringLiteral("N"), QString())
-           + insertCustomer(QStringLiteral("C004"), QStringLiteral("林志明"), QStringLiteral(""), QStringLiteral(""))
-           + insertCustomer(QStringLiteral("C005"), QStringLiteral("大同文具"), QStringLiteral("y"), QString());
+    return createCustomer() + refuseMemoTrigger() +
+           insertCustomer(QStringLiteral("C001"), QStringLiteral("台灣精密工業股份有限公司"),
+                          QStringLiteral("Y"), QStringLiteral("老客戶")) +
+           insertCustomer(QStringLiteral("C002"), QStringLiteral("陳美玲")) +
+           insertCustomer(QStringLiteral("C003"), QStringLiteral("永豐五金行"), QStringLiteral("N"),
+                          QString()) +
+           insertCustomer(QStringLiteral("C004"), QStringLiteral("林志明"), QStringLiteral(""),
+                          QStringLiteral("")) +
+           insertCustomer(QStringLiteral("C005"), QStringLiteral("大同文具"), QStringLiteral("y"), QString());
 }
 
 QString createStoreChoice(int columns, const QList<QStringList>& rows)
@@ -76,12 +79,14 @@ QString createStoreChoice(int columns, const QList<QStringList>& rows)
     for (int i = 0; i < columns; ++i)
         defs << QStringLiteral("C%1 %2").arg(i).arg(i == 13 ? QStringLiteral("BLOB SUB_TYPE TEXT")
                                                             : QStringLiteral("VARCHAR(60)"));
-    QString sql = QStringLiteral("CREATE TABLE STORE_CHOISE (%1);\nCOMMIT;\n").arg(defs.join(QStringLiteral(", ")));
+    QString sql =
+        QStringLiteral("CREATE TABLE STORE_CHOISE (%1);\nCOMMIT;\n").arg(defs.join(QStringLiteral(", ")));
     for (const QStringList& row : rows) {
         QStringList values;
         for (const QString& v : row)
             values << literal(v);
-        sql += QStringLiteral("INSERT INTO STORE_CHOISE VALUES (%1);\n").arg(values.join(QStringLiteral(", ")));
+        sql +=
+            QStringLiteral("INSERT INTO STORE_CHOISE VALUES (%1);\n").arg(values.join(QStringLiteral(", ")));
     }
     return sql;
 }

@@ -12,7 +12,8 @@ QString createCustomer();
 
 /// One customer row: the given key, name, flag and memo (a null QString gives NULL); every
 /// other column gets a plausible value.
-QString insertCustomer(const QString& id, const QString& name, const QString& flag = {}, const QString& memo = {});
+QString insertCustomer(const QString& id, const QString& name, const QString& flag = {},
+                       const QString& memo = {});
 
 /// STORE_CHOISE with `columns` columns, the 14th (when there is one) a text blob, the rest
 /// VARCHAR(60), and the given rows of values (each a list of column values; a null QString

@@ -15,11 +15,12 @@ ProgramFolder::ProgramFolder(const TestDatabase& db)
 
 void ProgramFolder::writeConnection(const TestDatabase& db, const QString& extra)
 {
-    write(QStringLiteral("dbxconnections.ini"),
-          QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n"
-                         "RoleName=RoleName\nSQLDialect=3\nBlobSize=-1\nCommitRetain=False\nWaitOnLocks=True\n"
-                         "Interbase TransIsolation=ReadCommited\nTrim Char=False\n%3")
-              .arg(db.connectString(), db.password(), extra));
+    write(
+        QStringLiteral("dbxconnections.ini"),
+        QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n"
+                       "RoleName=RoleName\nSQLDialect=3\nBlobSize=-1\nCommitRetain=False\nWaitOnLocks=True\n"
+                       "Interbase TransIsolation=ReadCommited\nTrim Char=False\n%3")
+            .arg(db.connectString(), db.password(), extra));
 }
 
 void ProgramFolder::write(const QString& name, const QString& text)

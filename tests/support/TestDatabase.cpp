@@ -12,34 +12,37 @@ QString serverTempRoot()
     // The server runs as its own user: the folder must be reachable for it.
     const QString root = QStringLiteral("/tmp/kovrin-server-tests");
     QDir().mkpath(root);
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                    | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     return root;
 }
 
 } // namespace
 
 TestDatabase::TestDatabase(const QString& script)
-    : m_dir(qEnvironmentVariableIsEmpty("KOVRIN_TEST_SERVER") ? QDir::tempPath() + QStringLiteral("/kovrin-XXXXXX")
-                                                              : serverTempRoot() + QStringLiteral("/db-XXXXXX")),
-      m_server(qEnvironmentVariable("KOVRIN_TEST_SERVER")), m_password(qEnvironmentVariable("KOVRIN_TEST_PASSWORD"))
+    : m_dir(qEnvironmentVariableIsEmpty("KOVRIN_TEST_SERVER")
+                ? QDir::tempPath() + QStringLiteral("/kovrin-XXXXXX")
+                : serverTempRoot() + QStringLiteral("/db-XXXXXX")),
+      m_server(qEnvironmentVariable("KOVRIN_TEST_SERVER")),
+      m_password(qEnvironmentVariable("KOVRIN_TEST_PASSWORD"))
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot make a temporary folder");
         return;
     }
     if (viaServer())
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                                | QFileDevice::ExeOther);
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther);
     m_filePath = m_dir.filePath(QStringLiteral("test.fdb"));
-    QString create = QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE '%1' USER 'SYSDBA'%2 PAGE_SIZE 8192 "
-                                    "DEFAULT CHARACTER SET BIG_5;\n")
-                         .arg(connectString(), viaServer() ? QStringLiteral(" PASSWORD '%1'").arg(m_password)
-                                                          : QString());
+    QString create =
+        QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE '%1' USER 'SYSDBA'%2 PAGE_SIZE 8192 "
+                       "DEFAULT CHARACTER SET BIG_5;\n")
+            .arg(connectString(), viaServer() ? QStringLiteral(" PASSWORD '%1'").arg(m_password) : QString());
     QProcess isql;
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8")});
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8")});
     isql.write(create.toUtf8());
     isql.write(script.toUtf8());
     isql.write("\nCOMMIT;\nEXIT;\n");
@@ -62,8 +65,8 @@ QString TestDatabase::connectString() const
 
 QString TestDatabase::isql(const QString& sql)
 {
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-user"),
-                     QStringLiteral("SYSDBA")};
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                     QStringLiteral("-user"), QStringLiteral("SYSDBA")};
     args << connectString();
     QProcess isql;
     if (viaServer()) {
@@ -92,8 +95,9 @@ QString TestDatabase::isql(const QString& sql)
 QStringList TestDatabase::column(const QString& select)
 {
     // isql prints a header, a rule of '=' and then one line per row.
-    const QStringList lines = isql(QStringLiteral("SET LIST OFF; SET HEADING OFF;\n") + select + QLatin1Char(';'))
-                                  .split(QLatin1Char('\n'));
+    const QStringList lines =
+        isql(QStringLiteral("SET LIST OFF; SET HEADING OFF;\n") + select + QLatin1Char(';'))
+            .split(QLatin1Char('\n'));
     QStringList values;
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty())

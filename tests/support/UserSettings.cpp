@@ -12,8 +12,10 @@ UserSettings::UserSettings(ProgramFolder& folder)
                             .arg(QStringLiteral(KOVRIN_PROGRAM_DIR "/libdbxint.so")));
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Borland"),
                        QStringLiteral("DBExpress"));
-    settings.setValue(QStringLiteral("Connection Registry File"), folder.path() + QStringLiteral("dbxconnections.ini"));
-    settings.setValue(QStringLiteral("Driver Registry File"), folder.path() + QStringLiteral("dbxdrivers.ini"));
+    settings.setValue(QStringLiteral("Connection Registry File"),
+                      folder.path() + QStringLiteral("dbxconnections.ini"));
+    settings.setValue(QStringLiteral("Driver Registry File"),
+                      folder.path() + QStringLiteral("dbxdrivers.ini"));
 }
 
 UserSettings::~UserSettings()
