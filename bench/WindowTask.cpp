@@ -10,8 +10,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace WindowTask {
+
+bool isTask(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--task") == 0 && std::strcmp(argv[i + 1], name) == 0)
+            return true;
+    return false;
+}
 
 void giveUp(const QString& message)
 {

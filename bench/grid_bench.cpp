@@ -642,20 +642,12 @@ int runBenchmarks(const QCommandLineParser& parser)
     return 0;
 }
 
-bool isGridTask(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--task") == 0 && std::strcmp(argv[i + 1], "grid") == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // The grid task makes the program's own application object.
-    if (isGridTask(argc, argv))
+    if (WindowTask::isTask(argc, argv, "grid"))
         return runGridTask(argc, argv);
 
     QCoreApplication app(argc, argv);

@@ -407,20 +407,12 @@ int runBenchmarks(const QCommandLineParser& parser)
     return 0;
 }
 
-bool isStartupTask(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--task") == 0 && std::strcmp(argv[i + 1], "startup") == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // The start-up task makes the program's own application object.
-    if (isStartupTask(argc, argv))
+    if (WindowTask::isTask(argc, argv, "startup"))
         return runStartupTask(argc, argv);
 
     QCoreApplication app(argc, argv);
