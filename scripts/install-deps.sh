@@ -9,6 +9,8 @@ packages=(
     firebird-dev libfbclient2         # Firebird's headers and client library
     firebird3.0-server-core           # the embedded engine: local database files, no server
     firebird3.0-utils                 # isql-fb, used by the demo database tool and the tests
+    libsqlite3-dev pkg-config         # the exchange files written for the previewer
+    libzint-dev                       # barcodes in the previewer's templates
     fonts-arphic-uming fonts-noto-cjk # Traditional Chinese faces
     xvfb xauth imagemagick            # a virtual display and its screenshot for ./run.sh
     poppler-utils                     # pdftoppm, to turn printed pages into pictures
