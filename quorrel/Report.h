@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class QPainter;
+
+namespace quorrel {
+
+/// A failure to read a template or a data file, with a message for the operator that names
+/// the file and what is wrong.
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+/// How a page is painted: guides (label outlines, pre-printed boxes) for the screen only,
+/// and a printer's calibration for printing only.
+struct PaintOptions
+{
+    bool guides = true;
+    QPointF offsetMm; ///< moves everything on the page
+    qreal scale = 1.0;
+};
+
+/// A template bound to its customer rows and store record: the page count comes from the
+/// layout without painting, and paintPage() paints any one page.
+class Report
+{
+public:
+    struct Sources
+    {
+        QString templatePath;
+        QString dataPath;  ///< a missing file means no customer rows (the list was closed)
+        QString storePath; ///< a missing file means an empty store record
+    };
+
+    /// Reads the template and the data files; throws Error.
+    static std::unique_ptr<Report> open(const Sources& sources);
+    virtual ~Report() = default;
+
+    /// The layout's name, for titles and a PDF's default file name.
+    virtual QString title() const = 0;
+    /// Paper size, orientation and margins, as the printer is told.
+    virtual QPageLayout pageLayout() const = 0;
+    virtual int recordCount() const = 0;
+    virtual bool hasCustomerData() const = 0;
+    virtual int pageCount() const = 0;
+
+    /// Label sheets: how many labels a sheet holds (0 for other kinds) and which one is the
+    /// first free label of a part-used sheet (1-based).
+    virtual int labelsPerSheet() const = 0;
+    virtual int firstLabel() const = 0;
+    virtual void setFirstLabel(int label) = 0;
+
+    /// Reads the template again; throws Error and keeps the current layout when it is broken.
+    virtual void reloadTemplate() = 0;
+    virtual QString templatePath() const = 0;
+
+    /// Paints page (0-based) with the paper's top-left corner at the painter's origin; the
+    /// scale comes from the paint device's resolution. Safe to call from several threads at
+    /// once on one report, as long as nothing changes it meanwhile.
+    virtual void paintPage(QPainter& painter, int page, const PaintOptions& options = {}) const = 0;
+};
+
+} // namespace quorrel
