@@ -54,11 +54,13 @@ ColumnKind kindOf(unsigned type, int subType, int scale)
     }
 }
 
-// What a fetch reports when a memo sent as VARCHAR does not fit: "string right truncation", or
-// "Malformed string" where the cut falls inside a multi-byte character.
+// What a fetch reports when a memo sent as VARCHAR does not fit: "string right truncation",
+// "Malformed string" where the cut falls inside a multi-byte character, or, for a memo of 64 KiB
+// and more, "blob truncation when converting to a string".
 bool isMemoOverflow(Firebird::IStatus* status)
 {
-    return hasError(status, isc_string_truncation) || hasError(status, isc_malformed_string);
+    return hasError(status, isc_string_truncation) || hasError(status, isc_malformed_string) ||
+           hasError(status, isc_blob_truncation);
 }
 
 } // namespace

@@ -453,11 +453,16 @@ private slots:
         QTest::newRow("32765") << none << 32765 << 0 << 1;
         QTest::newRow("32766") << none << 32766 << 0 << 2;
         QTest::newRow("40000") << none << 40000 << 0 << 2;
+        // From 64 KiB on the server refuses the inline form with another error than below it.
+        QTest::newRow("65535") << none << 65535 << 0 << 2;
+        QTest::newRow("65536") << none << 65536 << 0 << 2;
+        QTest::newRow("1 MiB") << none << 1024 * 1024 << 0 << 2;
         QTest::newRow("cut inside a Big5 character") << none << 8190 << 5 << 1;
         // With UTF8 the server sends three bytes for each two of Big5.
         const QString utf8 = QStringLiteral("UTF8");
         QTest::newRow("UTF8 9000 bytes") << utf8 << 0 << 3000 << 1;
         QTest::newRow("UTF8 36000 bytes") << utf8 << 0 << 12000 << 2;
+        QTest::newRow("UTF8 1.5 MiB") << utf8 << 0 << 512 * 1024 << 2;
     }
     void memosOfEveryLengthComeBackWhole()
     {
