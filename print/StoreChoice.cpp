@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "dataset/ClientDataSet.h"
+#include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
 
 namespace StoreChoice {
@@ -50,7 +51,12 @@ void fill(ds::ClientDataSet& record, dbx::SqlQuery& query)
             throw kovrin::EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
         ds::Field& field = record.field(i);
         const QVariant value = hasRow ? query.value(0, i) : QVariant();
-        if (isBlob(query.columns()[std::size_t(i)].kind))
+        if (value.typeId() == QMetaType::QByteArray) {
+            // A binary blob: sites keep text in the code page there too.
+            const QByteArray bytes = value.toByteArray();
+            field.setAsString(
+                query.connection()->decode(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+        } else if (isBlob(query.columns()[std::size_t(i)].kind))
             field.setAsString(value.toString()); // a blob always arrives as text, empty when null
         else if (value.isNull())
             field.clear();

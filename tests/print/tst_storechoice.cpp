@@ -1,6 +1,7 @@
 #include "CustomerTables.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
+#include "core/Big5Codec.h"
 #include "core/Exception.h"
 #include "dataset/ClientDataSet.h"
 #include "dbx/SqlConnection.h"
@@ -98,6 +99,37 @@ private slots:
         QCOMPARE(r.record.rowCount(), 1);
         QCOMPARE(r.at(0), QStringLiteral("<null>"));
         QCOMPARE(r.at(13), QString()); // a blob column arrives as text, empty when null
+    }
+
+    void aBinaryBlobArrivesAsTextInTheCodePage_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("the memo field") << 13;
+        QTest::newRow("a text field") << 4;
+    }
+    void aBinaryBlobArrivesAsTextInTheCodePage()
+    {
+        QFETCH(int, position);
+        // Older sites keep the store's notes in a blob of sub-type 0 holding Big5 bytes.
+        const QString note = QStringLiteral("本店週日公休，營業時間：上午九時至下午六時。");
+        const QByteArray bytes = kovrin::Big5Codec::encode(note).value_or(QByteArray());
+        QVERIFY(!bytes.isEmpty());
+        QStringList defs;
+        QStringList row;
+        for (int i = 0; i < 26; ++i) {
+            defs << QStringLiteral("C%1 %2").arg(i).arg(i == position ? QStringLiteral("BLOB SUB_TYPE 0")
+                                                                      : QStringLiteral("VARCHAR(60)"));
+            row << (i == position ? QStringLiteral("x'%1'").arg(QString::fromLatin1(bytes.toHex()))
+                                  : QStringLiteral("'v%1'").arg(i));
+        }
+        Record r(QStringLiteral("CREATE TABLE STORE_CHOISE (%1);\nCOMMIT;\n"
+                                "INSERT INTO STORE_CHOISE VALUES (%2);\n")
+                     .arg(defs.join(QStringLiteral(", ")), row.join(QStringLiteral(", "))));
+        QVERIFY2(r.db.isValid(), qPrintable(r.db.error()));
+        QCOMPARE(r.failure, QString());
+        QCOMPARE(r.at(3), QStringLiteral("v3"));
+        // A text field keeps its first 50 bytes.
+        QCOMPARE(r.at(position), position == 13 ? note : note.left(25));
     }
 
     void moreThan26ColumnsStopAfterTheFirst26()
