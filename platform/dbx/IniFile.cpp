@@ -1,15 +1,26 @@
 #include "dbx/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace dbx {
 
-std::optional<IniFile> IniFile::load(const QString& path)
+std::optional<IniFile> IniFile::load(const QString& path, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return parse(QString::fromUtf8(file.readAll()));
+    const QFileInfo info(path);
+    QString reason;
+    if (!info.exists())
+        reason.clear();
+    else if (info.isDir())
+        reason = QStringLiteral("it is a folder");
+    else if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    else
+        return parse(QString::fromUtf8(file.readAll()));
+    if (error)
+        *error = reason;
+    return std::nullopt;
 }
 
 IniFile IniFile::parse(const QString& text)

@@ -15,8 +15,9 @@ class IniFile
 public:
     using Entries = QList<QPair<QString, QString>>;
 
-    /// Reads path; nothing when the file is not there or cannot be read.
-    static std::optional<IniFile> load(const QString& path);
+    /// Reads path; nothing when the file is not there or cannot be read, and then, in error,
+    /// why it could not be read (empty when it is not there).
+    static std::optional<IniFile> load(const QString& path, QString* error = nullptr);
     static IniFile parse(const QString& text);
 
     bool hasSection(const QString& section) const;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QSettings>
+#include <QStringDecoder>
 
 namespace dbx {
 namespace {
@@ -22,7 +23,11 @@ QString registeredFile(const QString& valueName)
 
 IniFile loadSettingsFile(const QString& path)
 {
-    std::optional<IniFile> ini = IniFile::load(path);
+    QString reason;
+    std::optional<IniFile> ini = IniFile::load(path, &reason);
+    if (!ini && !reason.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("Driver/Connection Registry File '%1' cannot be read: %2").arg(path, reason));
     if (!ini)
         throw EDatabaseError(QStringLiteral("Driver/Connection Registry File '%1' not found").arg(path));
     return *std::move(ini);
@@ -205,13 +210,27 @@ void SqlConnection::query(const QString& sql, const std::vector<driver::Param>& 
     }
 }
 
+QString SqlConnection::decodeMessage(std::string_view raw, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    // Each line of Firebird's text comes from one part of its status: values of the database in
+    // the connection's character set, or file names and system messages as the operating system
+    // gives them (the locale's encoding). A line that is not valid in the locale's encoding is
+    // the database's; plain ASCII reads the same either way.
+    QStringList lines;
+    const QList<QByteArray> parts = QByteArray(raw.data(), qsizetype(raw.size())).split('\n');
+    for (const QByteArray& line : parts) {
+        QStringDecoder system(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        const QString asSystem = system.decode(line);
+        lines << (system.hasError() ? kovrin::Big5Codec::decode(line) : asSystem);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void SqlConnection::rethrow(const driver::DriverError& error, TextEncoding encoding)
 {
-    const std::string_view raw(error.what());
-    const QString message =
-        encoding == TextEncoding::Utf8
-            ? QString::fromUtf8(raw.data(), qsizetype(raw.size()))
-            : kovrin::Big5Codec::decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
+    const QString message = decodeMessage(error.what(), encoding);
     switch (error.source()) {
     case driver::DriverError::Source::Load:
         throw EDatabaseError(QStringLiteral("Unable to Load %1").arg(message));

@@ -56,6 +56,7 @@ public:
     [[noreturn]] static void rethrow(const driver::DriverError& error, TextEncoding encoding);
 
 private:
+    static QString decodeMessage(std::string_view raw, TextEncoding encoding);
     driver::Connection& connection();
     QByteArray encodeStatement(const QString& sql) const;
     std::unique_ptr<driver::Driver> loadDriver(const QString& libraryName, const QString& vendorLib,

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 using dbx::EDatabaseError;
 using dbx::SqlConnection;
 using dbx::SqlQuery;
@@ -92,6 +94,15 @@ private slots:
             << "dbxdrivers.ini"
             << "<remove>"
             << "Driver/Connection Registry File '%1dbxdrivers.ini' not found";
+        // A file that is there but cannot be read is not reported as missing.
+        QTest::newRow("connection settings file is a folder")
+            << "dbxconnections.ini"
+            << "<folder>"
+            << "Driver/Connection Registry File '%1dbxconnections.ini' cannot be read: it is a folder";
+        QTest::newRow("driver settings file unreadable")
+            << "dbxdrivers.ini"
+            << "<unreadable>"
+            << "Driver/Connection Registry File '%1dbxdrivers.ini' cannot be read: Permission denied";
         QTest::newRow("no Tolmar section") << "dbxconnections.ini"
                                            << "[Other]\nDriverName=Interbase\nDatabase=x.fdb\n"
                                            << "Missing DriverName property";
@@ -130,9 +141,15 @@ private slots:
         TestDatabase db;
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
-        if (content == QLatin1String("<remove>"))
+        if (content == QLatin1String("<unreadable>") && ::geteuid() == 0)
+            QSKIP("root reads any file; run as another user to see an unreadable one");
+        if (content == QLatin1String("<remove>") || content == QLatin1String("<folder>"))
             folder.remove(file);
-        else
+        if (content == QLatin1String("<folder>"))
+            QVERIFY(QDir(folder.path()).mkdir(file));
+        else if (content == QLatin1String("<unreadable>"))
+            QVERIFY(QFile::setPermissions(folder.path() + file, QFileDevice::WriteOwner));
+        else if (content != QLatin1String("<remove>"))
             folder.write(file, content);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
@@ -165,6 +182,23 @@ private slots:
         QVERIFY2(message.contains(QLatin1String("Table unknown")) &&
                      message.contains(QLatin1String("NO_SUCH_TABLE")),
                  qPrintable(message));
+    }
+
+    void fileNamesInServerMessagesReadAsTheSystemWritesThem()
+    {
+        TestDatabase db;
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        const QString missing = db.dirPath() + QStringLiteral("/客戶資料/顧客.fdb");
+        folder.write(
+            QStringLiteral("dbxconnections.ini"),
+            QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
+                .arg(db.connectString().replace(db.filePath(), missing), db.password()));
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        const QString message = failureOf([&] { connection.open(); });
+        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
+        QVERIFY2(message.contains(missing), qPrintable(message));
     }
 
     void wrongPasswordIsRefusedWithoutShowingIt()
