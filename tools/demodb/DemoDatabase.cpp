@@ -114,7 +114,7 @@ void DemoDatabase::writeSettings() const
 {
     if (m_options.settingsDir.isEmpty())
         return;
-    SettingsFiles::write(m_options.settingsDir, m_options.databasePath);
+    SettingsFiles::write(m_options.settingsDir, m_options.databasePath, m_options.server, m_options.password);
     say(QStringLiteral("Wrote %1 and %2 in %3.")
             .arg(SettingsFiles::connectionFileName(), SettingsFiles::driverFileName(),
                  m_options.settingsDir));
@@ -123,7 +123,8 @@ void DemoDatabase::writeSettings() const
 void DemoDatabase::make()
 {
     if (m_options.settingsOnly) {
-        if (!QFileInfo(m_options.databasePath).isFile())
+        // A server's database lies on the server, not necessarily here.
+        if (m_options.server.isEmpty() && !QFileInfo(m_options.databasePath).isFile())
             throw kovrin::Exception(
                 QStringLiteral("there is no database file %1").arg(m_options.databasePath));
         checkSettingsTargets();

@@ -20,6 +20,8 @@ public:
         QString settingsDir;       // empty: write no settings files
         bool force = false;        // replace an existing database and settings files
         bool settingsOnly = false; // write the settings files for an existing database
+        QString server;            // the settings name the database on this server
+        QString password;          // the server account's password, for the settings
     };
 
     explicit DemoDatabase(Options options);

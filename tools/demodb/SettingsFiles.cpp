@@ -9,13 +9,17 @@
 namespace demodb {
 namespace {
 
-void writeFile(const QString& path, const QString& content)
+void writeFile(const QString& path, const QString& content, bool secret)
 {
     // Written by hand rather than with QSettings, which would escape the blanks in key names.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         throw kovrin::Exception(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     }
+    // The new file takes the place of the old one with these permissions, set before the
+    // secret is in it.
+    if (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw kovrin::Exception(QStringLiteral("cannot make %1 private: %2").arg(path, file.errorString()));
     file.write(content.toUtf8());
     if (!file.commit())
         throw kovrin::Exception(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
@@ -34,7 +38,8 @@ QStringList SettingsFiles::existing(const QString& dir)
     return found;
 }
 
-void SettingsFiles::write(const QString& dir, const QString& databasePath)
+void SettingsFiles::write(const QString& dir, const QString& databasePath, const QString& server,
+                          const QString& password)
 {
     if (!QDir().mkpath(dir))
         throw kovrin::Exception(QStringLiteral("cannot make the folder %1").arg(dir));
@@ -43,7 +48,7 @@ void SettingsFiles::write(const QString& dir, const QString& databasePath)
                                                "DriverName=Interbase\n"
                                                "Database=%1\n"
                                                "User_Name=SYSDBA\n"
-                                               "Password=\n"
+                                               "Password=%2\n"
                                                "RoleName=RoleName\n"
                                                "SQLDialect=3\n"
                                                "BlobSize=-1\n"
@@ -51,13 +56,15 @@ void SettingsFiles::write(const QString& dir, const QString& databasePath)
                                                "WaitOnLocks=True\n"
                                                "Interbase TransIsolation=ReadCommited\n"
                                                "Trim Char=False\n")
-                                    .arg(QFileInfo(databasePath).absoluteFilePath());
+                                    .arg(server.isEmpty() ? QFileInfo(databasePath).absoluteFilePath()
+                                                          : server + QLatin1Char(':') + databasePath,
+                                         password);
     const QString drivers = QStringLiteral("[Interbase]\n"
                                            "LibraryName=libdbxint.so\n"
                                            "VendorLib=libfbclient.so.2\n"
                                            "GetDriverFunc=getSQLDriverINTERBASE\n");
-    writeFile(QDir(dir).filePath(connectionFileName()), connections);
-    writeFile(QDir(dir).filePath(driverFileName()), drivers);
+    writeFile(QDir(dir).filePath(connectionFileName()), connections, !password.isEmpty());
+    writeFile(QDir(dir).filePath(driverFileName()), drivers, false);
 }
 
 } // namespace demodb

@@ -15,9 +15,11 @@ public:
     /// Those of the two files that already exist in dir.
     static QStringList existing(const QString& dir);
 
-    /// Writes both files into dir; Database names databasePath, which the embedded engine opens.
-    /// No password is written: the embedded engine needs none.
-    static void write(const QString& dir, const QString& databasePath);
+    /// Writes both files into dir. Database names databasePath, which the embedded engine opens,
+    /// or server:databasePath with a server. A connection file holding a password is readable
+    /// by its owner only.
+    static void write(const QString& dir, const QString& databasePath, const QString& server = {},
+                      const QString& password = {});
 };
 
 } // namespace demodb

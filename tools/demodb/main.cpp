@@ -53,8 +53,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption settingsOnlyOption(
         QStringLiteral("settings-only"),
         QStringLiteral("Make no database: only write the settings files naming the existing --database."));
-    parser.addOptions(
-        {databaseOption, countOption, seedOption, settingsOption, forceOption, settingsOnlyOption});
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("The settings name the database on this Firebird server (host:path), as SYSDBA "
+                       "with the password in the environment variable ISC_PASSWORD (never on the "
+                       "command line); the connection settings file is then readable by its owner only."),
+        QStringLiteral("host"));
+    parser.addOptions({databaseOption, countOption, seedOption, settingsOption, forceOption,
+                       settingsOnlyOption, serverOption});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + QStringLiteral(" See --help."));
@@ -90,6 +96,11 @@ int main(int argc, char* argv[])
     options.settingsOnly = parser.isSet(settingsOnlyOption);
     if (options.settingsOnly && options.settingsDir.isEmpty())
         return fail(QStringLiteral("--settings-only wants --settings-dir DIR"));
+    options.server = parser.value(serverOption).trimmed();
+    if (parser.isSet(serverOption) && (options.server.isEmpty() || options.settingsDir.isEmpty()))
+        return fail(QStringLiteral("--server wants a host name and --settings-dir DIR"));
+    if (!options.server.isEmpty())
+        options.password = qEnvironmentVariable("ISC_PASSWORD");
 
     try {
         demodb::DemoDatabase(options).make();
