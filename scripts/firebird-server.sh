@@ -8,6 +8,8 @@
 #                                                   starts the server on 127.0.0.1:PORT (default 3050)
 #   scripts/firebird-server.sh pause  STATE         stops the server process, keeping everything
 #                                                   else: a test's server that went away
+#   scripts/firebird-server.sh crash  STATE         kills the server process at once (SIGKILL),
+#                                                   keeping everything else: a server that died
 #   scripts/firebird-server.sh resume STATE         starts the paused server again as it was
 #   scripts/firebird-server.sh stop   STATE         stops it for good: the password is replaced
 #                                                   by one nobody knows, the lock folder removed
@@ -18,7 +20,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|pause|resume|stop STATE [PORT]" >&2
+    echo "usage: $0 start|pause|crash|resume|stop STATE [PORT]" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -139,10 +141,10 @@ launch() {
 }
 
 halt() {
-    local pid
+    local pid signal=${1:-TERM}
     pid=$(server_pid)
     if [ -n "$pid" ]; then
-        kill -TERM "$pid" 2>/dev/null || true
+        kill "-$signal" "$pid" 2>/dev/null || true
         for _ in $(seq 1 150); do
             running "$pid" || break
             sleep 0.1
@@ -191,6 +193,9 @@ start)
     ;;
 pause)
     halt
+    ;;
+crash)
+    halt KILL
     ;;
 resume)
     if [ -z "$(value port)" ]; then

@@ -14,7 +14,7 @@
 
 namespace dbx::driver {
 
-inline constexpr int kApiVersion = 1;
+inline constexpr int kApiVersion = 2;
 
 /// What a driver reports, and how the layer words it for the operator.
 class DriverError : public std::runtime_error
@@ -26,11 +26,23 @@ public:
         Server, ///< the server refused: shown as "SQL Server Error: <message>"
     };
 
-    DriverError(Source source, const std::string& message) : std::runtime_error(message), m_source(source) {}
+    /// What became of the connection.
+    enum class Link {
+        Kept,       ///< the connection is still usable
+        LostBefore, ///< lost before the statement reached the server: nothing of it took effect
+        Lost,       ///< lost while the statement ran or committed: it may have taken effect
+    };
+
+    DriverError(Source source, const std::string& message, Link link = Link::Kept)
+        : std::runtime_error(message), m_source(source), m_link(link)
+    {}
     Source source() const { return m_source; }
+    Link link() const { return m_link; }
+    bool connectionLost() const { return m_link != Link::Kept; }
 
 private:
     Source m_source;
+    Link m_link;
 };
 
 enum class ColumnKind {
@@ -111,8 +123,9 @@ struct ConnectParams
     Isolation isolation = Isolation::ReadCommitted;
     bool waitOnLocks = true;
     bool commitRetain = false;
-    bool trimChar = false; ///< trim the trailing blanks of CHAR values
-    int blobSize = -1;     ///< -1: no limit on blob size
+    bool trimChar = false;   ///< trim the trailing blanks of CHAR values
+    int blobSize = -1;       ///< -1: no limit on blob size
+    int connectTimeout = 15; ///< seconds a server is given to answer a connect; 0: the client's own
 };
 
 class Connection
@@ -122,6 +135,7 @@ public:
 
     /// Prepares and executes one statement with positional parameters ('?' in sql), in a
     /// transaction of its own that commits when it is done (rolled back when it fails).
+    /// A failure tells whether the connection was lost, and whether before the statement was sent.
     virtual void execute(std::string_view sql, const std::vector<Param>& params) = 0;
 
     /// Prepares and runs a SELECT in a transaction of its own and hands every row to sink,

@@ -115,17 +115,31 @@ void SqlConnection::open()
     connect.commitRetain = m_params.boolValue(QStringLiteral("CommitRetain"), false);
     connect.trimChar = m_params.boolValue(QStringLiteral("Trim Char"), false);
     connect.blobSize = m_params.intValue(QStringLiteral("BlobSize"), -1);
+    connect.connectTimeout = m_params.intValue(QStringLiteral("ConnectTimeout"), 15);
+    if (connect.connectTimeout < 0)
+        m_params.refuse(QStringLiteral("ConnectTimeout"), QStringLiteral("seconds, 0 or more"));
     m_encoding = encodingFor(m_params);
 
-    auto driver = loadDriver(driverParams.value(QStringLiteral("LibraryName")).trimmed(),
-                             driverParams.value(QStringLiteral("VendorLib")).trimmed(),
-                             driverParams.value(QStringLiteral("GetDriverFunc")).trimmed());
+    m_driver = loadDriver(driverParams.value(QStringLiteral("LibraryName")).trimmed(),
+                          driverParams.value(QStringLiteral("VendorLib")).trimmed(),
+                          driverParams.value(QStringLiteral("GetDriverFunc")).trimmed());
+    m_connectParams = std::move(connect);
     try {
-        m_connection = driver->connect(connect);
+        connectDriver();
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_open = true;
+}
+
+void SqlConnection::connectDriver()
+{
+    try {
+        m_connection = m_driver->connect(m_connectParams);
     } catch (const driver::DriverError& e) {
         rethrow(e, m_encoding);
     }
-    m_driver = std::move(driver);
 }
 
 std::unique_ptr<driver::Driver> SqlConnection::loadDriver(const QString& libraryName,
@@ -154,8 +168,10 @@ std::unique_ptr<driver::Driver> SqlConnection::loadDriver(const QString& library
 
 void SqlConnection::close()
 {
+    m_open = false;
     m_connection.reset();
     m_driver.reset();
+    m_connectParams = {};
 }
 
 QString SqlConnection::decode(std::string_view bytes) const
@@ -174,9 +190,39 @@ std::optional<QByteArray> SqlConnection::encode(QStringView text) const
 
 driver::Connection& SqlConnection::connection()
 {
-    if (!m_connection)
+    if (!m_open)
         throw EDatabaseError(QStringLiteral("%1: Database is not connected").arg(m_name));
+    if (!m_connection)
+        connectDriver(); // the connection was lost: made again, once per statement
     return *m_connection;
+}
+
+void SqlConnection::run(const std::function<void(driver::Connection&)>& statement)
+{
+    const bool wasLost = m_open && !m_connection;
+    try {
+        statement(connection());
+        return;
+    } catch (const driver::DriverError& e) {
+        if (!e.connectionLost())
+            rethrow(e, m_encoding);
+        m_connection.reset();
+        // Run again only what surely did nothing, and only on a connection not made just now.
+        if (e.link() != driver::DriverError::Link::LostBefore || wasLost)
+            rethrow(e, m_encoding);
+        try {
+            m_connection = m_driver->connect(m_connectParams);
+        } catch (const driver::DriverError&) {
+            rethrow(e, m_encoding); // the server is still away: its first message says most
+        }
+    }
+    try {
+        statement(*m_connection);
+    } catch (const driver::DriverError& e) {
+        if (e.connectionLost())
+            m_connection.reset();
+        rethrow(e, m_encoding);
+    }
 }
 
 QByteArray SqlConnection::encodeStatement(const QString& sql) const
@@ -193,21 +239,17 @@ QByteArray SqlConnection::encodeStatement(const QString& sql) const
 void SqlConnection::execute(const QString& sql, const std::vector<driver::Param>& params)
 {
     const QByteArray text = encodeStatement(sql);
-    try {
-        connection().execute(std::string_view(text.constData(), size_t(text.size())), params);
-    } catch (const driver::DriverError& e) {
-        rethrow(e, m_encoding);
-    }
+    run([&](driver::Connection& c) {
+        c.execute(std::string_view(text.constData(), size_t(text.size())), params);
+    });
 }
 
 void SqlConnection::query(const QString& sql, const std::vector<driver::Param>& params, driver::RowSink& sink)
 {
     const QByteArray text = encodeStatement(sql);
-    try {
-        connection().query(std::string_view(text.constData(), size_t(text.size())), params, sink);
-    } catch (const driver::DriverError& e) {
-        rethrow(e, m_encoding);
-    }
+    run([&](driver::Connection& c) {
+        c.query(std::string_view(text.constData(), size_t(text.size())), params, sink);
+    });
 }
 
 QString SqlConnection::decodeMessage(std::string_view raw, TextEncoding encoding)

@@ -19,6 +19,11 @@ enum class TextEncoding { Big5, Utf8 };
 /// Connecting reads section Tolmar of the connection settings file and the driver section it
 /// names, loads the driver library and lets it connect. Every statement then runs in a
 /// transaction of its own that commits when it is done.
+///
+/// A connection that was lost (the server restarted, the network failed) is made again with the
+/// same settings by the next statement, once. A statement that failed because the connection
+/// was lost before the statement reached the server is run again at once on the new connection;
+/// one that may have taken effect is never run twice.
 class SqlConnection
 {
 public:
@@ -37,7 +42,8 @@ public:
     /// Connects as the settings say; throws EDatabaseError with the operator's message.
     void open();
     void close();
-    bool isConnected() const { return m_connection != nullptr; }
+    /// Open, even while a lost connection waits to be made again.
+    bool isConnected() const { return m_open; }
 
     /// The settings the last open() used.
     const ConnectionParams& params() const { return m_params; }
@@ -58,6 +64,8 @@ public:
 private:
     static QString decodeMessage(std::string_view raw, TextEncoding encoding);
     driver::Connection& connection();
+    void run(const std::function<void(driver::Connection&)>& statement);
+    void connectDriver();
     QByteArray encodeStatement(const QString& sql) const;
     std::unique_ptr<driver::Driver> loadDriver(const QString& libraryName, const QString& vendorLib,
                                                const QString& entryPoint);
@@ -66,6 +74,8 @@ private:
     QString m_programDir;
     ConnectionParams m_params;
     TextEncoding m_encoding = TextEncoding::Big5;
+    driver::ConnectParams m_connectParams;
+    bool m_open = false;
     std::unique_ptr<driver::Driver> m_driver;
     std::unique_ptr<driver::Connection> m_connection;
 };

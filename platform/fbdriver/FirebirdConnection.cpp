@@ -2,6 +2,7 @@
 #include "FirebirdRowView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace fbdriver {
@@ -136,6 +137,7 @@ FirebirdConnection::FirebirdConnection(Firebird::IMaster* master, const dbx::dri
       m_dialect(static_cast<unsigned>(params.sqlDialect)), m_trimChar(params.trimChar),
       m_commitRetain(params.commitRetain), m_retained(nullptr, Ender{master})
 {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     try {
         Status status(master);
         std::unique_ptr<Firebird::IXpbBuilder, Disposer> dpb(
@@ -150,12 +152,23 @@ FirebirdConnection::FirebirdConnection(Firebird::IMaster* master, const dbx::dri
         // Firebird 3 attaches with a role it does not know and just leaves CURRENT_ROLE as NONE.
         if (!params.roleName.empty())
             dpb->insertString(&status, isc_dpb_sql_role_name, params.roleName.c_str());
+        if (params.connectTimeout > 0)
+            dpb->insertInt(&status, isc_dpb_connect_timeout, params.connectTimeout);
         FbRef<Firebird::IProvider> provider(master->getDispatcher());
         // A local path opens the file with the embedded engine, host:path goes to a server:
         // the client library tells them apart.
+        started = std::chrono::steady_clock::now();
         m_attachment.reset(provider->attachDatabase(&status, params.database.c_str(),
                                                     dpb->getBufferLength(&status), dpb->getBuffer(&status)));
     } catch (const FbException& error) {
+        // A server that takes the connection and then says nothing is given up on after the
+        // timeout, with a network error that would blame the server's refusal.
+        const auto waited = std::chrono::steady_clock::now() - started;
+        if (params.connectTimeout > 0 && waited >= std::chrono::seconds(params.connectTimeout) &&
+            (isConnectionLost(error.getStatus()) || hasError(error.getStatus(), isc_connect_reject)))
+            throw DriverError(DriverError::Source::Driver, "The database server did not answer within " +
+                                                               std::to_string(params.connectTimeout) +
+                                                               " s (" + params.database + ")");
         throw serverError(m_util, error);
     }
 
@@ -360,6 +373,9 @@ bool FirebirdConnection::fetchAll(Status& status, Firebird::ITransaction* transa
 
 void FirebirdConnection::execute(std::string_view sql, const std::vector<Param>& params)
 {
+    // Until the statement is executed, a lost connection has done nothing of it: its transaction
+    // and blobs die uncommitted with the connection.
+    bool sent = false;
     try {
         Status status(m_master);
         Transaction transaction(*this, status);
@@ -369,22 +385,25 @@ void FirebirdConnection::execute(std::string_view sql, const std::vector<Param>&
         FbRef<Firebird::IMessageMetadata> output(statement->getOutputMetadata(&status));
         std::vector<unsigned char> outputBuffer(output->getMessageLength(&status));
         const bool hasOutput = output->getCount(&status) > 0;
+        sent = true;
         statement->execute(&status, transaction.get(), input.metadata.get(), input.data(),
                            hasOutput ? output.get() : nullptr, hasOutput ? outputBuffer.data() : nullptr);
         transaction.commit(status);
     } catch (const FbException& error) {
-        throw serverError(m_util, error);
+        throw serverError(m_util, error, sent);
     }
 }
 
 void FirebirdConnection::query(std::string_view sql, const std::vector<Param>& params,
                                dbx::driver::RowSink& sink)
 {
+    bool sent = false;
     try {
         Status status(m_master);
         Transaction transaction(*this, status);
         Owned<Firebird::IStatement> statement = prepare(status, transaction.get(), sql);
         Input input = bind(status, transaction.get(), statement.get(), params);
+        sent = true;
         // Memos come inline, at a width that fits nearly all of them and keeps messages small;
         // a longer one starts the query over wider, and at last through the blobs. The sink
         // forgets the rows of a run that failed, so every run stands on its own, whatever the
@@ -396,7 +415,7 @@ void FirebirdConnection::query(std::string_view sql, const std::vector<Param>& p
         }
         transaction.commit(status);
     } catch (const FbException& error) {
-        throw serverError(m_util, error);
+        throw serverError(m_util, error, sent);
     }
 }
 

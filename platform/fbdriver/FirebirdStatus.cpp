@@ -14,9 +14,24 @@ std::string statusText(Firebird::IUtil* util, Firebird::IStatus* status)
     return text;
 }
 
-DriverError serverError(Firebird::IUtil* util, const Firebird::FbException& error)
+DriverError serverError(Firebird::IUtil* util, const Firebird::FbException& error, bool sent)
 {
-    return DriverError(DriverError::Source::Server, statusText(util, error.getStatus()));
+    DriverError::Link link = DriverError::Link::Kept;
+    if (isConnectionLost(error.getStatus()))
+        link = sent ? DriverError::Link::Lost : DriverError::Link::LostBefore;
+    return DriverError(DriverError::Source::Server, statusText(util, error.getStatus()), link);
+}
+
+bool isConnectionLost(Firebird::IStatus* status)
+{
+    static constexpr ISC_STATUS kLost[] = {
+        isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+        isc_conn_lost,     isc_att_shutdown, isc_shutdown,      isc_shutinprog,
+    };
+    for (const ISC_STATUS code : kLost)
+        if (hasError(status, code))
+            return true;
+    return false;
 }
 
 bool hasError(Firebird::IStatus* status, ISC_STATUS code)

@@ -33,8 +33,14 @@ public:
 /// Firebird's own text for an error status, without the trailing line break.
 std::string statusText(Firebird::IUtil* util, Firebird::IStatus* status);
 
-/// The driver error that reports a Firebird failure.
-dbx::driver::DriverError serverError(Firebird::IUtil* util, const Firebird::FbException& error);
+/// The driver error that reports a Firebird failure. A lost connection is reported as lost
+/// before the statement was sent unless `sent` says the statement may have reached the server.
+dbx::driver::DriverError serverError(Firebird::IUtil* util, const Firebird::FbException& error,
+                                     bool sent = true);
+
+/// Whether the status says that the connection to the database is gone: the network failed,
+/// the server went away or the database or attachment was shut down.
+bool isConnectionLost(Firebird::IStatus* status);
 
 /// Whether the status's error vector holds the error code.
 bool hasError(Firebird::IStatus* status, ISC_STATUS code);

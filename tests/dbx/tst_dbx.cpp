@@ -9,6 +9,9 @@
 
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using dbx::EDatabaseError;
@@ -127,6 +130,10 @@ private slots:
             << drivers.arg(QStringLiteral("libdbxint.so"), QStringLiteral("libnosuchclient.so.2"),
                            QStringLiteral("getSQLDriverINTERBASE"))
             << "Unable to Load libnosuchclient.so.2";
+        QTest::newRow("negative connect timeout")
+            << "dbxconnections.ini"
+            << "[Tolmar]\nDriverName=Interbase\nDatabase=x.fdb\nConnectTimeout=-5\n"
+            << "Invalid value '-5' for ConnectTimeout in '%1dbxconnections.ini': expected seconds, 0 or more";
         QTest::newRow("bad setting")
             << "dbxconnections.ini"
             << "[Tolmar]\nDriverName=Interbase\nDatabase=x.fdb\nWaitOnLocks=Perhaps\n"
@@ -199,6 +206,39 @@ private slots:
         const QString message = failureOf([&] { connection.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
         QVERIFY2(message.contains(missing), qPrintable(message));
+    }
+
+    void aSilentServerIsGivenUpOnAfterTheConnectTimeout()
+    {
+        // A socket that takes connections (the kernel answers them) and never says a word.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([&] { ::close(listener); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 8), 0);
+        socklen_t length = sizeof address;
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+        TestDatabase db;
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        const QString database = QStringLiteral("127.0.0.1/%1:/srv/shop.fdb").arg(ntohs(address.sin_port));
+        folder.write(QStringLiteral("dbxconnections.ini"),
+                     QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\n"
+                                    "Password=x\nConnectTimeout=1\n")
+                         .arg(database));
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(failureOf([&] { connection.open(); }),
+                 QStringLiteral("dbExpress Error: The database server did not answer within 1 s (%1)")
+                     .arg(database));
+        QVERIFY2(waited.elapsed() < 8000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(!connection.isConnected());
     }
 
     void wrongPasswordIsRefusedWithoutShowingIt()
@@ -336,6 +376,66 @@ private slots:
         connection.close();
         QCOMPARE(db.column(QStringLiteral("select NAME from KINDS where ID = 'A002'")),
                  QStringList{QStringLiteral("臺北市信義區松仁路１００號")});
+    }
+
+    void survivesARestartedServer_data()
+    {
+        QTest::addColumn<QString>("stop"); // how the server goes away
+        QTest::addColumn<bool>("triedWhileAway");
+        QTest::addColumn<bool>("writeFirst");
+        QTest::newRow("stopped, a write fails while it is away") << "pause" << true << true;
+        QTest::newRow("died, unnoticed, then a write") << "crash" << false << true;
+        QTest::newRow("died, unnoticed, then a query") << "crash" << false << false;
+    }
+    void survivesARestartedServer()
+    {
+        QFETCH(QString, stop);
+        QFETCH(bool, triedWhileAway);
+        QFETCH(bool, writeFirst);
+        if (const QString missing = TestDatabase::serverControlMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        connection.open();
+        SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
+        update.setSql(QStringLiteral("UPDATE KINDS SET FLAG = :FLAG,MEMO=:MEMO  WHERE ID = :ID "));
+        update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("A001"));
+        update.paramByName(QStringLiteral("MEMO")).setAsBlob(QStringLiteral("改寄公司"));
+        update.paramByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("N"));
+        update.execSql();
+        SqlQuery select(QStringLiteral("SQL_Cust"), &connection);
+        select.setSql(QStringLiteral("select trim(FLAG) from KINDS where ID = 'A001'"));
+
+        // Whatever happens below, the server runs again afterwards for the other tests.
+        auto resume = qScopeGuard([] { TestDatabase::controlServer(QStringLiteral("resume")); });
+        QString problem = TestDatabase::controlServer(stop);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        update.paramByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("Y"));
+        if (triedWhileAway) {
+            const QString message = failureOf([&] { update.execSql(); });
+            QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
+            // Tried again while the server is still away: it fails again, with the reason.
+            const QString again = failureOf([&] { update.execSql(); });
+            QVERIFY2(again.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(again));
+        }
+        problem = TestDatabase::controlServer(QStringLiteral("resume"));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        resume.dismiss();
+        QVERIFY(connection.isConnected());
+
+        if (!writeFirst) {
+            select.open();
+            QCOMPARE(select.value(0, 0).toString(), QStringLiteral("N"));
+        }
+        update.execSql();
+        select.open();
+        QCOMPARE(select.value(0, 0).toString(), QStringLiteral("Y"));
+        QCOMPARE(db.column(
+                     QStringLiteral("select FLAG || cast(MEMO as varchar(20)) from KINDS where ID = 'A001'")),
+                 QStringList{QStringLiteral("Y改寄公司")});
     }
 
     void positionalFormSkipsLiteralsAndComments()

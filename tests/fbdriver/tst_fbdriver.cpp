@@ -8,6 +8,11 @@
 
 #include <optional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using dbx::driver::Column;
 using dbx::driver::ColumnKind;
 using dbx::driver::DriverError;
@@ -385,7 +390,9 @@ private slots:
             << fbclient << true << api << DriverError::Source::Load << fbclient;
         QTest::newRow("interface version")
             << fbclient << false << api + 1 << DriverError::Source::Driver
-            << QStringLiteral("Driver interface version 2 is not supported (expected 1)");
+            << QStringLiteral("Driver interface version %1 is not supported (expected %2)")
+                   .arg(api + 1)
+                   .arg(api);
     }
     void loadFailuresNameTheLibrary()
     {
@@ -426,6 +433,79 @@ private slots:
             const QString message = QString::fromUtf8(error.what());
             QVERIFY2(!message.isEmpty() && !message.contains(QStringLiteral("Secret")), qPrintable(message));
         }
+    }
+
+    void aServerThatStaysSilentIsGivenUpOn()
+    {
+        // A socket that takes connections (the kernel answers them) and never says a word.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([&] { ::close(listener); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 8), 0);
+        socklen_t length = sizeof address;
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+        dbx::driver::ConnectParams params;
+        params.database = "127.0.0.1/" + std::to_string(ntohs(address.sin_port)) + ":/srv/silent.fdb";
+        params.userName = "SYSDBA";
+        params.password = "Secret-Pw-42";
+        params.connectTimeout = 2;
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            m_driver->connect(params);
+            QFAIL("connected to a silent socket");
+        } catch (const DriverError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QCOMPARE(message, QStringLiteral("The database server did not answer within 2 s (%1)")
+                                  .arg(QString::fromStdString(params.database)));
+            QCOMPARE(error.source(), DriverError::Source::Driver);
+        }
+        QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+    }
+
+    void aLostConnectionSaysTheStatementWasNotSent_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("execute") << true;
+        QTest::newRow("query") << false;
+    }
+    void aLostConnectionSaysTheStatementWasNotSent()
+    {
+        QFETCH(bool, write);
+        if (const QString missing = TestDatabase::serverControlMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        auto connection = connect();
+        select(*connection, "SELECT 1 FROM RDB$DATABASE");
+        auto resume = qScopeGuard([] { TestDatabase::controlServer(QStringLiteral("resume")); });
+        QString problem = TestDatabase::controlServer(QStringLiteral("crash"));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        problem = TestDatabase::controlServer(QStringLiteral("resume"));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        resume.dismiss();
+        try {
+            if (write)
+                connection->execute("UPDATE PARAMS SET B = ? WHERE A = ?", {text("y"), text("x")});
+            else
+                select(*connection, "SELECT A FROM PARAMS");
+            QFAIL("a statement ran on a connection to a server that died");
+        } catch (const DriverError& error) {
+            QCOMPARE(error.source(), DriverError::Source::Server);
+            QCOMPARE(error.link(), DriverError::Link::LostBefore);
+        }
+        // A new connection works; an ordinary failure leaves the connection as it was.
+        auto again = connect();
+        try {
+            again->execute("INSERT INTO NO_SUCH_TABLE VALUES (1)", {});
+            QFAIL("an insert into a missing table ran");
+        } catch (const DriverError& error) {
+            QCOMPARE(error.link(), DriverError::Link::Kept);
+        }
+        QCOMPARE(select(*again, "SELECT A FROM PARAMS WHERE A = 'x'").m_rows.size(), std::size_t(1));
     }
 
     void unknownRoleConnects()

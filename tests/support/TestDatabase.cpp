@@ -106,3 +106,28 @@ QStringList TestDatabase::column(const QString& select)
     }
     return values;
 }
+
+QString TestDatabase::serverControlMissing()
+{
+    if (qEnvironmentVariableIsEmpty("KOVRIN_TEST_SERVER"))
+        return QStringLiteral(
+            "no Firebird server: set KOVRIN_TEST_SERVER and KOVRIN_TEST_PASSWORD (.ci/run does)");
+    if (qEnvironmentVariableIsEmpty("KOVRIN_FIREBIRD_SERVER_SCRIPT") ||
+        qEnvironmentVariableIsEmpty("KOVRIN_FIREBIRD_SERVER_STATE"))
+        return QStringLiteral("the test may not stop and start the server: set KOVRIN_FIREBIRD_SERVER_SCRIPT "
+                              "and KOVRIN_FIREBIRD_SERVER_STATE (.ci/run does)");
+    return {};
+}
+
+QString TestDatabase::controlServer(const QString& command)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(qEnvironmentVariable("KOVRIN_FIREBIRD_SERVER_SCRIPT"),
+                 {command, qEnvironmentVariable("KOVRIN_FIREBIRD_SERVER_STATE")});
+    if (!script.waitForFinished(60000))
+        return QStringLiteral("the server script did not finish: %1").arg(script.errorString());
+    if (script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
+        return QStringLiteral("the server script failed: %1").arg(QString::fromUtf8(script.readAll()));
+    return {};
+}

@@ -36,6 +36,13 @@ public:
     /// The folder holding the database, also fit for settings files of the test.
     QString dirPath() const { return m_dir.path(); }
 
+    /// Why the test cannot stop and start the server itself, or nothing when it can: that needs
+    /// KOVRIN_TEST_SERVER and the server script and state in KOVRIN_FIREBIRD_SERVER_SCRIPT and
+    /// KOVRIN_FIREBIRD_SERVER_STATE, which .ci/run sets.
+    static QString serverControlMissing();
+    /// Runs the server script with "pause", "crash" or "resume"; returns what went wrong, or nothing.
+    static QString controlServer(const QString& command);
+
 private:
     QTemporaryDir m_dir;
     QString m_server;
