@@ -1,5 +1,6 @@
 #include "FirebirdDriver.h"
 #include "FirebirdConnection.h"
+#include "LockFolder.h"
 
 #include <firebird/Interface.h>
 
@@ -48,5 +49,7 @@ dbx::driver::Driver* getSQLDriverINTERBASE(const char* vendorLib, const char* pr
                                                            std::to_string(apiVersion) +
                                                            " is not supported (expected " +
                                                            std::to_string(dbx::driver::kApiVersion) + ")");
+    // The embedded engine reads where its lock files go when the client library loads.
+    fbdriver::LockFolder::chooseForThisUser();
     return new fbdriver::FirebirdDriver(fbdriver::FirebirdDriver::loadClient(vendorLib, programDir));
 }

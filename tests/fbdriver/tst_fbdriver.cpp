@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using dbx::driver::Column;
@@ -506,6 +507,57 @@ private slots:
             QCOMPARE(error.link(), DriverError::Link::Kept);
         }
         QCOMPARE(select(*again, "SELECT A FROM PARAMS WHERE A = 'x'").m_rows.size(), std::size_t(1));
+    }
+
+    void theEmbeddedEngineFindsALockFolderOfTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("user");       // who runs the program
+        QTest::addColumn<bool>("nameTaken");     // another account holds the user's usual folder
+        QTest::addColumn<QString>("lockFolder"); // where the locks go, %1 the user's TMPDIR
+        QTest::newRow("default folder of another account") << "65534" << false << "%1/firebird-65534";
+        QTest::newRow("and the usual name taken") << "65534" << true << "%1/firebird-65534-";
+        QTest::newRow("default folder usable") << "0" << false << "(default)";
+    }
+    void theEmbeddedEngineFindsALockFolderOfTheUsersOwn()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, nameTaken);
+        QFETCH(QString, lockFolder);
+        if (m_db->viaServer())
+            QSKIP("the lock folder is the embedded engine's");
+        if (::geteuid() != 0)
+            QSKIP("running a process as another user in a mount namespace of its own needs root");
+        TestDatabase db(QStringLiteral("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (7);"));
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        QVERIFY(QDir(QStringLiteral("/tmp/firebird")).exists()); // made by the engine just now
+        // The database may be used by anyone; its folder too.
+        QCOMPARE(::chmod(QFile::encodeName(db.dirPath()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(db.filePath()).constData(), 0666), 0);
+        QTemporaryDir userTmp;
+        QCOMPARE(::chmod(QFile::encodeName(userTmp.path()).constData(), 01777), 0);
+        if (nameTaken)
+            QVERIFY(QDir(userTmp.path()).mkdir(QStringLiteral("firebird-%1").arg(user)));
+
+        // The program runs as that user where /tmp/firebird belongs to root with mode 0770; the
+        // folder is replaced in a mount namespace of the process's own, never for the others.
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                     QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o mode=0770,uid=0,gid=0 tmpfs /tmp/firebird && "
+                                    "exec setpriv --reuid=%1 --regid=%1 --clear-groups -- \"$@\"")
+                         .arg(user),
+                     QStringLiteral("sh"), QStringLiteral("env"), QStringLiteral("-u"),
+                     QStringLiteral("FIREBIRD_LOCK"), QStringLiteral("-u"), QStringLiteral("XDG_RUNTIME_DIR"),
+                     QStringLiteral("TMPDIR=") + userTmp.path(), QStringLiteral("HOME=/nonexistent"),
+                     QStringLiteral(KOVRIN_LOCK_PROBE), db.filePath()});
+        QVERIFY(probe.waitForFinished(60000));
+        const QString output = QString::fromUtf8(probe.readAll()).trimmed();
+        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, qPrintable(output));
+        const QString expected =
+            lockFolder.contains(QLatin1String("%1")) ? lockFolder.arg(userTmp.path()) : lockFolder;
+        QVERIFY2(output.startsWith(QStringLiteral("value=7 lock=") + expected), qPrintable(output));
     }
 
     void unknownRoleConnects()
