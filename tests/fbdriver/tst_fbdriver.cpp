@@ -525,8 +525,10 @@ private slots:
         QFETCH(QString, lockFolder);
         if (m_db->viaServer())
             QSKIP("the lock folder is the embedded engine's");
-        if (::geteuid() != 0)
-            QSKIP("running a process as another user in a mount namespace of its own needs root");
+        if (::geteuid() != 0 || QProcess::execute(QStringLiteral("unshare"),
+                                                  {QStringLiteral("--mount"), QStringLiteral("true")}) != 0)
+            QSKIP("running a process as another user in a mount namespace of its own needs root and "
+                  "a system that allows mount namespaces");
         TestDatabase db(QStringLiteral("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (7);"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QVERIFY(QDir(QStringLiteral("/tmp/firebird")).exists()); // made by the engine just now
