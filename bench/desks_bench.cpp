@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 
 using BenchReport::line;
 
@@ -309,13 +310,15 @@ int runBenchmark(const QCommandLineParser& parser)
     }
     std::sort(durations.begin(), durations.end());
     const qsizetype writes = durations.size();
-    line(QStringLiteral(
-             "  %1 write-backs in %2: %3 write-backs per second; median %4, slowest %5 (load average "
-             "at the end: %6)")
+    line(QStringLiteral("  %1 write-backs in %2: %3 write-backs per second; median %4, mean %5, slowest %6 "
+                        "(load average at the end: %7)")
              .arg(writes)
              .arg(BenchReport::seconds(seconds))
              .arg(double(writes) / seconds, 0, 'f', 0)
              .arg(BenchReport::milliseconds(writes ? BenchReport::median(durations) : 0),
+                  BenchReport::milliseconds(
+                      writes ? std::accumulate(durations.cbegin(), durations.cend(), 0.0) / double(writes)
+                             : 0),
                   BenchReport::milliseconds(writes ? durations.last() : 0))
              .arg([] {
                  QFile loadavg(QStringLiteral("/proc/loadavg"));
