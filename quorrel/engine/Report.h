@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QPageLayout>
 #include <QPointF>
 #include <QString>
@@ -46,6 +47,7 @@ public:
         QString templatePath;
         QString dataPath;  ///< a missing file means no customer rows (the list was closed)
         QString storePath; ///< a missing file means an empty store record
+        QDate date;        ///< the print's date (date, date_roc); today when not valid
     };
 
     /// Reads the template and the data files; throws Error.
