@@ -37,6 +37,9 @@ QFont makeFont(const FontSpec& spec, qreal points)
     font.setItalic(spec.italic);
     // Sizes in hundredths of a millimetre: no hinting, so text measures alike on screen and paper.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Shaping swaps Noto CJK's digits for glyphs that have no character, so a PDF's digits
+    // could not be searched or copied; Latin and digits need no shaping.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
