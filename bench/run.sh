@@ -5,6 +5,7 @@
 #   bench/run.sh --server   also through a Firebird server on 127.0.0.1 (needs root: it installs
 #                           firebird3.0-server when missing, sets a SYSDBA password for this run
 #                           only, never printed, and stops the server by its process id at the end)
+#   report_bench: 10,000 labels to PDF through the previewer engine beside bare QPdfWriter
 #   further options: --count N (customers, default 100000), --repeat N (runs per fetch and of
 #                    the grid, default 3), --updates N (single updates to time, and the grid's
 #                    tick-and-leave clicks, default 1000)
@@ -56,6 +57,9 @@ if [ -f bench/startup_bench.cpp ]; then
 fi
 if [ -f bench/grid_bench.cpp ]; then
     targets+=(grid_bench)
+fi
+if [ -f bench/report_bench.cpp ] && [ -d quorrel/engine ]; then
+    targets+=(report_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -186,5 +190,10 @@ if [ -x "$build/bench/grid_bench" ]; then
     load
     QT_QPA_PLATFORM=offscreen "$build/bench/grid_bench" --database "$database" \
         --repeat "$repeat" --actions "$updates"
+fi
+if [ -x "$build/bench/report_bench" ]; then
+    echo
+    load
+    QT_QPA_PLATFORM=offscreen "$build/bench/report_bench"
 fi
 load
