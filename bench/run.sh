@@ -5,14 +5,14 @@
 #   bench/run.sh --server   also through a Firebird server on 127.0.0.1 (needs root: it installs
 #                           firebird3.0-server when missing, sets a SYSDBA password for this run
 #                           only, never printed, and stops the server by its process id at the end)
-#   report_bench: 10,000 labels to PDF through the previewer engine beside bare QPdfWriter
 #   further options: --count N (customers, default 100000), --repeat N (runs per fetch and of
 #                    the grid, default 3), --updates N (single updates to time, and the grid's
 #                    tick-and-leave clicks, default 1000)
 #
 # It builds into build-bench/ (Release), makes the demo database once and keeps it in
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
-# and, where they are built, build-bench/bench/startup_bench and build-bench/bench/grid_bench
+# and, where they are built, build-bench/bench/startup_bench, build-bench/bench/grid_bench and
+# build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine)
 # (the grid on the embedded engine only, a scratch copy of the database each run). Figures vary
 # with the machine's load: run it on a quiet machine.
 set -euo pipefail
