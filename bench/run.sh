@@ -11,8 +11,9 @@
 #
 # It builds into build-bench/ (Release), makes the demo database once and keeps it in
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
-# and, where they are built, build-bench/bench/startup_bench and build-bench/bench/grid_bench
-# (the grid on the embedded engine only, a scratch copy of the database each run), and with
+# and, where they are built, build-bench/bench/startup_bench, build-bench/bench/grid_bench
+# (the grid on the embedded engine only, a scratch copy of the database each run) and
+# build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine), and with
 # --server build-bench/bench/desks_bench: 20 desks writing back at once. Figures vary
 # with the machine's load: run it on a quiet machine.
 set -euo pipefail
@@ -60,6 +61,9 @@ if [ -f bench/grid_bench.cpp ]; then
 fi
 if $with_server; then
     targets+=(desks_bench)
+fi
+if [ -f bench/report_bench.cpp ] && [ -d quorrel/engine ]; then
+    targets+=(report_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -124,5 +128,10 @@ if $with_server; then
     echo
     load
     "$build/bench/desks_bench" --database "$database"
+fi
+if [ -x "$build/bench/report_bench" ]; then
+    echo
+    load
+    QT_QPA_PLATFORM=offscreen "$build/bench/report_bench"
 fi
 load

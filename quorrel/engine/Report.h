@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QPageLayout>
 #include <QPointF>
 #include <QString>
@@ -16,11 +17,7 @@ namespace quorrel {
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
 private:
@@ -46,6 +43,7 @@ public:
         QString templatePath;
         QString dataPath;  ///< a missing file means no customer rows (the list was closed)
         QString storePath; ///< a missing file means an empty store record
+        QDate date;        ///< the print's date (date, date_roc); today when not valid
     };
 
     /// Reads the template and the data files; throws Error.

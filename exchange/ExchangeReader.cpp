@@ -1,0 +1,232 @@
+#include "exchange/ExchangeReader.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <memory>
+
+namespace exchange {
+
+namespace {
+
+struct StatementCloser
+{
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+QString quotedIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+} // namespace
+
+QString ExchangeRows::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columnCount)
+        return {};
+    const std::size_t cell = std::size_t(row) * std::size_t(m_columnCount) + std::size_t(column);
+    const std::uint32_t begin = cell == 0 ? 0 : m_ends[cell - 1];
+    return QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[cell] - begin));
+}
+
+ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
+{
+    if (!QFileInfo(path).isFile())
+        throw ReadError(QStringLiteral("%1: the data file does not exist").arg(path));
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+        const QString reason =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw ReadError(QStringLiteral("%1: the data file cannot be opened (%2)").arg(path, reason));
+    }
+    try {
+        readHeader();
+        readFields();
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+ExchangeReader::~ExchangeReader()
+{
+    sqlite3_close(m_db);
+}
+
+void ExchangeReader::fail(const QString& what) const
+{
+    throw ReadError(QStringLiteral("%1: %2").arg(m_path, what));
+}
+
+void ExchangeReader::readHeader()
+{
+    auto pragma = [this](const char* sql) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            Statement guard(raw);
+            fail(QStringLiteral("is not a data file of this program (%1)")
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        }
+        Statement statement(raw);
+        if (sqlite3_step(statement.get()) != SQLITE_ROW)
+            fail(QStringLiteral("is not a data file of this program (%1)")
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        return sqlite3_column_int64(statement.get(), 0);
+    };
+    const qint64 applicationId = pragma("PRAGMA application_id");
+    if (applicationId != ApplicationId)
+        fail(QStringLiteral("is not a data file of this program (application id 0x%1, expected 0x%2)")
+                 .arg(applicationId, 8, 16, QLatin1Char('0'))
+                 .arg(ApplicationId, 8, 16, QLatin1Char('0')));
+    const qint64 version = pragma("PRAGMA user_version");
+    if (version > FormatVersion)
+        fail(QStringLiteral("was written in a newer format (version %1; this program reads version %2)")
+                 .arg(version)
+                 .arg(FormatVersion));
+    if (version < 1)
+        fail(QStringLiteral("has no format version (user_version %1)").arg(version));
+}
+
+void ExchangeReader::readFields()
+{
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(m_db, "SELECT position, name, kind FROM fields ORDER BY position",
+                                            -1, &raw, nullptr);
+    Statement statement(raw);
+    if (prepared != SQLITE_OK)
+        fail(QStringLiteral("is damaged: its field list cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    QSet<QString> seen;
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        const qint64 position = sqlite3_column_int64(statement.get(), 0);
+        FieldInfo field;
+        field.name = columnText(statement.get(), 1);
+        const QString kind = columnText(statement.get(), 2);
+        if (position != m_fields.size())
+            fail(QStringLiteral("is damaged: field positions are not 0, 1, 2, ... (found %1 at place %2)")
+                     .arg(position)
+                     .arg(m_fields.size()));
+        if (field.name.isEmpty())
+            fail(QStringLiteral("is damaged: field %1 has no name").arg(position));
+        if (seen.contains(field.name.toUpper()))
+            fail(QStringLiteral("is damaged: field \"%1\" appears twice").arg(field.name));
+        if (!kindFromName(kind, &field.kind))
+            fail(QStringLiteral("is damaged: field \"%1\" has an unknown kind \"%2\"").arg(field.name, kind));
+        seen.insert(field.name.toUpper());
+        m_fields.append(field);
+    }
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("is damaged: its field list cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+
+    // Every field must have its column in the rows table.
+    raw = nullptr;
+    const QByteArray info =
+        "PRAGMA table_info(" + quotedIdentifier(QString::fromLatin1(RowsTable)).toUtf8() + ')';
+    if (sqlite3_prepare_v2(m_db, info.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+        Statement guard(raw);
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    Statement columns(raw);
+    QSet<QString> columnNames;
+    while ((step = sqlite3_step(columns.get())) == SQLITE_ROW)
+        columnNames.insert(columnText(columns.get(), 1).toUpper());
+    if (step != SQLITE_DONE || columnNames.isEmpty())
+        fail(QStringLiteral("is damaged: it has no table of rows"));
+    for (const FieldInfo& field : std::as_const(m_fields)) {
+        if (!columnNames.contains(field.name.toUpper()))
+            fail(QStringLiteral("is damaged: field \"%1\" has no column in the rows").arg(field.name));
+    }
+}
+
+int ExchangeReader::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
+{
+    ExchangeRows rows;
+    rows.m_columnCount = int(fieldPositions.size());
+    QString sql = QStringLiteral("SELECT ");
+    if (fieldPositions.isEmpty())
+        sql += QLatin1String("1");
+    for (int i = 0; i < fieldPositions.size(); ++i) {
+        const int position = fieldPositions[i];
+        if (position < 0 || position >= m_fields.size())
+            fail(QStringLiteral("has no field at position %1").arg(position));
+        if (i > 0)
+            sql += QLatin1String(", ");
+        sql += quotedIdentifier(m_fields[position].name);
+    }
+    sql += QLatin1String(" FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable)) +
+           QLatin1String(" ORDER BY rowid");
+
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+        Statement guard(raw);
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    Statement statement(raw);
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (rows.m_rowCount == std::numeric_limits<int>::max())
+            fail(QStringLiteral("has too many rows"));
+        for (int column = 0; column < rows.m_columnCount; ++column) {
+            switch (sqlite3_column_type(statement.get(), column)) {
+            case SQLITE_INTEGER:
+                rows.m_text += std::to_string(sqlite3_column_int64(statement.get(), column));
+                break;
+            case SQLITE_FLOAT:
+                rows.m_text +=
+                    QByteArray::number(sqlite3_column_double(statement.get(), column), 'g', 15).toStdString();
+                break;
+            case SQLITE_TEXT: {
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+                rows.m_text.append(text, std::size_t(sqlite3_column_bytes(statement.get(), column)));
+                break;
+            }
+            default: // null, and blobs, which have no text to print
+                break;
+            }
+            if (rows.m_text.size() > std::numeric_limits<std::uint32_t>::max())
+                fail(QStringLiteral("is too large to print"));
+            rows.m_ends.push_back(std::uint32_t(rows.m_text.size()));
+        }
+        ++rows.m_rowCount;
+    }
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    rows.m_text.shrink_to_fit();
+    rows.m_ends.shrink_to_fit();
+    return rows;
+}
+
+} // namespace exchange

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "exchange/ExchangeFormat.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace exchange {
+
+/// A data file that cannot be read, with a message that names the file and what is wrong.
+class ReadError : public std::runtime_error
+{
+public:
+    explicit ReadError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
+    {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct FieldInfo
+{
+    QString name;
+    FieldKind kind = FieldKind::Text;
+};
+
+/// The rows of a data file as text, for the columns asked for: one UTF-8 buffer and an offset
+/// per cell, so that 100,000 customers take little more than their text.
+class ExchangeRows
+{
+public:
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return m_columnCount; }
+    /// The value of column (an index into the columns read) in row, as text; empty for null.
+    QString value(int row, int column) const;
+
+private:
+    friend class ExchangeReader;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+    std::string m_text;
+    std::vector<std::uint32_t> m_ends; ///< end of each cell in m_text, row by row
+};
+
+/// Reads a saved data set (temp.cds, temp2.cds) read-only, refusing a file that is not one of
+/// ours, is of a newer format or is damaged.
+class ExchangeReader
+{
+public:
+    /// Opens path and reads its field list; throws ReadError.
+    explicit ExchangeReader(const QString& path);
+    ~ExchangeReader();
+    ExchangeReader(const ExchangeReader&) = delete;
+    ExchangeReader& operator=(const ExchangeReader&) = delete;
+
+    const QString& path() const { return m_path; }
+    const QList<FieldInfo>& fields() const { return m_fields; }
+    /// The position of the field named name (case-insensitive), or -1.
+    int fieldIndex(const QString& name) const;
+
+    /// Every row, with the values of the given field positions as text, in the file's order.
+    ExchangeRows readRows(const QList<int>& fieldPositions) const;
+
+private:
+    [[noreturn]] void fail(const QString& what) const;
+    void readHeader();
+    void readFields();
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    QList<FieldInfo> m_fields;
+};
+
+} // namespace exchange

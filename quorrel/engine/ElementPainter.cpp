@@ -1,0 +1,347 @@
+#include "quorrel/engine/ElementPainter.h"
+
+#include "quorrel/engine/VerticalText.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <zint.h>
+
+#include <cmath>
+#include <memory>
+
+namespace quorrel {
+
+namespace {
+
+constexpr qreal U = ElementPainter::UnitsPerMm;
+constexpr qreal MmPerPoint = 25.4 / 72.0;
+
+QRectF units(const QRectF& mm)
+{
+    return QRectF(mm.x() * U, mm.y() * U, mm.width() * U, mm.height() * U);
+}
+
+QFont makeFont(const FontSpec& spec, qreal points)
+{
+    QFont font;
+    QStringList families;
+    if (!spec.family.isEmpty())
+        families << spec.family;
+    families << ElementPainter::defaultFamily() << QStringLiteral("AR PL UMing TW");
+    font.setFamilies(families);
+    font.setPixelSize(std::max(1, qRound(points * MmPerPoint * U)));
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    // Sizes in twentieths of a millimetre: no hinting, so text measures alike on screen and paper.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // Shaping swaps Noto CJK's digits for glyphs that have no character, so a PDF's digits
+    // could not be searched or copied; Latin and digits need no shaping.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QPen pen(const Element& element, const QColor& color)
+{
+    QPen p(color, element.lineWidth * U);
+    p.setStyle(element.penStyle);
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    return p;
+}
+
+/// The element's lines with their values, leaving out lines whose omit-when-empty field is empty.
+QStringList evaluatedLines(const Element& element, const ValueContext& context)
+{
+    QStringList lines;
+    for (const ValueText& line : element.lines) {
+        bool omitted = false;
+        const QString text = line.evaluate(context, &omitted);
+        if (!omitted)
+            lines << text;
+    }
+    return lines;
+}
+
+} // namespace
+
+void ElementPainter::prepare(Element& element)
+{
+    element.preparedFont = makeFont(element.font, element.font.size);
+    if (element.letterSpacing != 0)
+        element.preparedFont.setLetterSpacing(QFont::AbsoluteSpacing, element.letterSpacing * U);
+    const QFontMetricsF metrics(element.preparedFont);
+    element.ascent = metrics.ascent();
+    element.descent = metrics.descent();
+}
+
+QString ElementPainter::defaultFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* candidate :
+             {"Noto Sans CJK TC", "Noto Serif CJK TC", "AR PL UMing TW", "Noto Sans CJK SC"}) {
+            if (installed.contains(QLatin1String(candidate)))
+                return QString::fromLatin1(candidate);
+        }
+        return QString();
+    }();
+    return family;
+}
+
+void ElementPainter::paint(QPainter& painter, const Element& element, const QPointF& origin,
+                           const ValueContext& context, bool guides)
+{
+    const QRectF box = element.box.translated(origin);
+    switch (element.kind) {
+    case Element::Kind::Text:
+        paintText(painter, element, box, context);
+        break;
+    case Element::Kind::VText:
+        paintVerticalText(painter, element, box, context);
+        break;
+    case Element::Kind::Boxes:
+        paintBoxes(painter, element, box, context, guides);
+        break;
+    case Element::Kind::Line:
+        painter.setPen(pen(element, element.color));
+        painter.drawLine(box.topLeft() * U, box.bottomRight() * U);
+        break;
+    case Element::Kind::Rect:
+        painter.setPen(element.lineWidth > 0 ? pen(element, element.color) : QPen(Qt::NoPen));
+        painter.setBrush(element.fill.isValid() ? QBrush(element.fill) : QBrush(Qt::NoBrush));
+        if (element.radius > 0)
+            painter.drawRoundedRect(units(box), element.radius * U, element.radius * U);
+        else
+            painter.drawRect(units(box));
+        painter.setBrush(Qt::NoBrush);
+        break;
+    case Element::Kind::Image: {
+        QRectF target = units(box);
+        if (element.keepAspect) {
+            QSizeF size = QSizeF(element.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
+            target = QRectF(target.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        }
+        painter.drawImage(target, element.image);
+        break;
+    }
+    case Element::Kind::Barcode:
+        paintBarcode(painter, element, box, context);
+        break;
+    }
+}
+
+void ElementPainter::paintText(QPainter& painter, const Element& element, const QRectF& box,
+                               const ValueContext& context)
+{
+    const QStringList lines = evaluatedLines(element, context);
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (text.trimmed().isEmpty())
+        return;
+    const QRectF area = units(box);
+    const int flags = int(element.align) | (element.wrap ? Qt::TextWordWrap : 0);
+    const bool oneLine = lines.size() == 1 && !element.wrap;
+    qreal points = element.font.size;
+    QFont font = element.preparedFont;
+
+    auto fits = [&](const QFont& f, qreal* needed) {
+        const QFontMetricsF metrics(f);
+        if (oneLine) {
+            *needed = metrics.horizontalAdvance(text);
+            return *needed <= area.width() + 0.5;
+        }
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, area.width(), 1e9), flags, text);
+        const qreal height = bounds.height() * element.lineHeight;
+        *needed = bounds.width();
+        return bounds.width() <= area.width() + 0.5 && (area.height() <= 0 || height <= area.height() + 0.5);
+    };
+    bool shrunk = false;
+    if (element.minSize > 0 && element.minSize < points) {
+        qreal width = 0;
+        if (!fits(font, &width)) {
+            shrunk = true;
+            // One line shrinks in proportion; wrapped text in steps of a quarter point.
+            if (oneLine && width > 0)
+                points = std::max(element.minSize, std::floor(points * area.width() / width * 4) / 4);
+            else
+                points -= 0.25;
+            for (;;) {
+                font.setPixelSize(std::max(1, qRound(points * MmPerPoint * U)));
+                if (points <= element.minSize || fits(font, &width))
+                    break;
+                points = std::max(element.minSize, points - 0.25);
+            }
+        }
+    }
+    if (oneLine) {
+        // The common case, a label's line: placed by its baseline, without a layout.
+        qreal ascent = element.ascent, descent = element.descent;
+        if (shrunk) {
+            const QFontMetricsF metrics(font);
+            ascent = metrics.ascent();
+            descent = metrics.descent();
+        }
+        qreal x = area.left();
+        if (element.align & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+            x = element.align & Qt::AlignRight ? area.right() - width
+                                               : area.left() + (area.width() - width) / 2;
+        }
+        qreal baseline = area.top() + ascent;
+        if (element.align & Qt::AlignBottom)
+            baseline = area.bottom() - descent;
+        else if (element.align & Qt::AlignVCenter)
+            baseline = area.top() + (area.height() - ascent - descent) / 2 + ascent;
+        painter.setFont(font);
+        painter.setPen(element.color);
+        painter.drawText(QPointF(x, baseline), text);
+        return;
+    }
+    painter.setFont(font);
+    painter.setPen(element.color);
+    if (element.lineHeight == 1.0 || lines.size() < 2) {
+        painter.drawText(area, flags, text);
+        return;
+    }
+    // Lines set further apart (or closer) than the font's own spacing, each drawn on its own.
+    const QFontMetricsF metrics(font);
+    QList<QRectF> bounds;
+    qreal total = 0;
+    for (const QString& line : lines) {
+        const QRectF b = metrics.boundingRect(QRectF(0, 0, area.width(), 1e9), flags,
+                                              line.isEmpty() ? QStringLiteral(" ") : line);
+        bounds << b;
+        total += b.height() * element.lineHeight;
+    }
+    qreal y = area.top();
+    if (element.align & Qt::AlignVCenter)
+        y += (area.height() - total) / 2;
+    else if (element.align & Qt::AlignBottom)
+        y += area.height() - total;
+    const int lineFlags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+    for (int i = 0; i < lines.size(); ++i) {
+        painter.drawText(QRectF(area.left(), y, area.width(), bounds[i].height()), lineFlags, lines[i]);
+        y += bounds[i].height() * element.lineHeight;
+    }
+}
+
+void ElementPainter::paintVerticalText(QPainter& painter, const Element& element, const QRectF& box,
+                                       const ValueContext& context)
+{
+    const VerticalText::Digits digits = element.digits == Element::Digits::Chinese
+                                            ? VerticalText::Digits::Chinese
+                                            : VerticalText::Digits::FullWidth;
+    QList<QStringList> lines;
+    for (const QString& line : evaluatedLines(element, context))
+        lines << VerticalText::cells(line, digits, element.dashBetweenDigits);
+    bool any = false;
+    for (const QStringList& line : std::as_const(lines))
+        any = any || !line.isEmpty();
+    if (!any)
+        return;
+
+    qreal points = element.font.size;
+    QList<QStringList> columns;
+    qreal cell = 0;
+    for (;;) {
+        cell = points * MmPerPoint; // one em, in mm
+        const int perColumn = std::max(1, int(std::floor((box.height() + 0.001) / cell)));
+        columns = VerticalText::columns(lines, perColumn);
+        const qreal width = columns.size() * cell + (columns.size() - 1) * element.columnGap;
+        if (width <= box.width() + 0.001 || element.minSize <= 0 || points <= element.minSize)
+            break;
+        points = std::max(element.minSize, points - 0.25);
+    }
+    painter.setFont(points == element.font.size ? element.preparedFont : makeFont(element.font, points));
+    painter.setPen(element.color);
+    for (int c = 0; c < columns.size(); ++c) {
+        const QStringList& column = columns[c];
+        const qreal x = box.right() - (c + 1) * cell - c * element.columnGap;
+        qreal y = box.top();
+        const qreal height = column.size() * cell;
+        if (element.align & Qt::AlignBottom)
+            y = box.bottom() - height;
+        else if (element.align & Qt::AlignVCenter)
+            y = box.top() + (box.height() - height) / 2;
+        for (int i = 0; i < column.size(); ++i) {
+            if (column[i] == QString(QChar(0x3000)))
+                continue;
+            painter.drawText(units(QRectF(x, y + i * cell, cell, cell)), Qt::AlignCenter, column[i]);
+        }
+    }
+}
+
+void ElementPainter::paintBoxes(QPainter& painter, const Element& element, const QRectF& box,
+                                const ValueContext& context, bool guides)
+{
+    const QStringList lines = evaluatedLines(element, context);
+    const QString text = lines.join(QString());
+    QStringList characters;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        characters << text.mid(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+    }
+    const bool frames = element.frame && (guides || element.frameLayer == Element::Layer::Print);
+    painter.setFont(element.preparedFont);
+    for (int i = 0; i < element.boxCount; ++i) {
+        const QRectF cell(box.left() + i * (element.boxWidth + element.boxGap), box.top(), element.boxWidth,
+                          element.boxHeight);
+        if (frames) {
+            painter.setPen(QPen(element.frameColor, element.lineWidth * U));
+            painter.drawRect(units(cell));
+        }
+        if (i < characters.size()) {
+            painter.setPen(element.color);
+            painter.drawText(units(cell), Qt::AlignCenter, characters[i]);
+        }
+    }
+}
+
+void ElementPainter::paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
+                                  const ValueContext& context)
+{
+    const QByteArray data = element.lines.front().evaluate(context).toUtf8();
+    if (data.isEmpty())
+        return;
+    struct SymbolDeleter
+    {
+        void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
+    };
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol)
+        return;
+    symbol->symbology = element.symbology == Element::Symbology::QrCode ? BARCODE_QRCODE : BARCODE_CODE128;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    const int encoded = ZBarcode_Encode_and_Buffer_Vector(
+        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
+    if (encoded >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 ||
+        symbol->vector->height <= 0) {
+        // A value the symbology cannot carry is shown as such rather than as a wrong code.
+        painter.setPen(QPen(Qt::red, 0.2 * U));
+        painter.drawRect(units(box));
+        painter.setFont(makeFont(FontSpec{}, 6));
+        painter.drawText(units(box), Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(symbol->errtxt));
+        return;
+    }
+    const zint_vector* vector = symbol->vector;
+    qreal sx = box.width() / vector->width;
+    qreal sy = box.height() / vector->height;
+    QPointF origin = box.topLeft();
+    if (element.symbology == Element::Symbology::QrCode) {
+        sx = sy = std::min(sx, sy); // square modules
+        origin += QPointF((box.width() - vector->width * sx) / 2, (box.height() - vector->height * sy) / 2);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(element.color);
+    for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
+        painter.drawRect(
+            units(QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy)));
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+} // namespace quorrel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace quorrel {
+
+/// Mends the ToUnicode maps of a PDF written by QPdfWriter. Qt maps each glyph to the first
+/// code point that uses it, so with fonts that share glyphs between a CJK ideograph and a
+/// Kangxi radical (一 and ⼀, U+2F00) the text copies and searches as the radical.
+class PdfUnicodeMap
+{
+public:
+    /// The PDF with every ToUnicode entry that names a compatibility radical turned into its
+    /// ideograph; the cross-reference table is moved along with any change of length.
+    static QByteArray correct(const QByteArray& pdf);
+    /// The ideograph for a radical code point (U+2E80-U+2FDF), or the code point itself.
+    static char32_t ideograph(char32_t codePoint);
+};
+
+} // namespace quorrel

@@ -1,0 +1,319 @@
+#include "quorrel/engine/TemplateReport.h"
+
+#include "quorrel/engine/ElementPainter.h"
+#include "quorrel/engine/TemplateReader.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quorrel {
+
+namespace {
+
+std::unique_ptr<exchange::ExchangeReader> openIfPresent(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return nullptr;
+    try {
+        return std::make_unique<exchange::ExchangeReader>(path);
+    } catch (const exchange::ReadError& e) {
+        throw Error(e.message());
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Report> Report::open(const Sources& sources)
+{
+    return std::make_unique<TemplateReport>(sources);
+}
+
+TemplateReport::TemplateReport(const Sources& sources) : m_sources(sources)
+{
+    if (!m_sources.date.isValid())
+        m_sources.date = QDate::currentDate();
+    m_customerFile = openIfPresent(sources.dataPath);
+    m_storeFile = openIfPresent(sources.storePath);
+    m_bound = bind();
+}
+
+std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
+{
+    // Only the columns the template names are read: 100,000 customers stay small.
+    QList<int> customerColumns, storeColumns;
+    auto resolver = [&](ValueText::Source source, const QString& name) -> int {
+        const bool customer = source == ValueText::Source::Customer;
+        const exchange::ExchangeReader* file = customer ? m_customerFile.get() : m_storeFile.get();
+        if (!file)
+            return -1; // no file: the value is empty
+        const int position = file->fieldIndex(name);
+        if (position < 0)
+            throw Error(
+                QStringLiteral("the %1 file %2 has no field \"%3\"")
+                    .arg(customer ? QStringLiteral("data") : QStringLiteral("store"), file->path(), name));
+        QList<int>& columns = customer ? customerColumns : storeColumns;
+        int column = int(columns.indexOf(position));
+        if (column < 0) {
+            column = int(columns.size());
+            columns << position;
+        }
+        return column;
+    };
+    auto bound = std::make_shared<Bound>();
+    bound->layout = TemplateReader::read(m_sources.templatePath, resolver);
+    for (auto* elements : {&bound->layout.elements, &bound->layout.table.pageHeader.elements,
+                           &bound->layout.table.detail.elements, &bound->layout.table.pageFooter.elements,
+                           &bound->layout.table.reportFooter.elements}) {
+        for (Element& element : *elements)
+            ElementPainter::prepare(element);
+    }
+    try {
+        if (m_customerFile)
+            bound->customers = m_customerFile->readRows(customerColumns);
+        if (m_storeFile)
+            bound->store = m_storeFile->readRows(storeColumns);
+    } catch (const exchange::ReadError& e) {
+        throw Error(e.message());
+    }
+
+    const int count = bound->customers.rowCount();
+    bound->order.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        bound->order[std::size_t(i)] = i;
+    if (!bound->layout.sort.empty() && count > 1) {
+        std::vector<QStringList> keys(static_cast<std::size_t>(count));
+        ValueContext context;
+        context.customers = &bound->customers;
+        context.store = &bound->store;
+        context.count = count;
+        context.date = m_sources.date;
+        for (int i = 0; i < count; ++i) {
+            context.record = i;
+            context.seq = i + 1;
+            for (const SortKey& key : bound->layout.sort)
+                keys[std::size_t(i)] << key.key.evaluate(context);
+        }
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
+        collator.setNumericMode(true);
+        const auto& sortKeys = bound->layout.sort;
+        std::stable_sort(bound->order.begin(), bound->order.end(), [&](int a, int b) {
+            for (std::size_t k = 0; k < sortKeys.size(); ++k) {
+                const QString& ka = keys[std::size_t(a)][qsizetype(k)];
+                const QString& kb = keys[std::size_t(b)][qsizetype(k)];
+                int order = 0;
+                if (sortKeys[k].numeric) {
+                    const double da = ka.toDouble(), db = kb.toDouble();
+                    order = da < db ? -1 : (da > db ? 1 : 0);
+                } else {
+                    order = collator.compare(ka, kb);
+                }
+                if (order != 0)
+                    return sortKeys[k].descending ? order > 0 : order < 0;
+            }
+            return false;
+        });
+    }
+    return bound;
+}
+
+QString TemplateReport::title() const
+{
+    return m_bound->layout.title;
+}
+
+QPageLayout TemplateReport::pageLayout() const
+{
+    return m_bound->layout.pageLayout;
+}
+
+int TemplateReport::recordCount() const
+{
+    return m_bound->customers.rowCount();
+}
+
+bool TemplateReport::hasCustomerData() const
+{
+    return m_customerFile != nullptr;
+}
+
+int TemplateReport::labelsPerSheet() const
+{
+    const Template& t = m_bound->layout;
+    return t.kind == Template::Kind::Grid ? t.grid.columns * t.grid.rows : 0;
+}
+
+int TemplateReport::firstLabel() const
+{
+    return std::clamp(m_firstLabel, 1, std::max(1, labelsPerSheet()));
+}
+
+void TemplateReport::setFirstLabel(int label)
+{
+    m_firstLabel = std::clamp(label, 1, std::max(1, labelsPerSheet()));
+}
+
+int TemplateReport::pageCount() const
+{
+    const Template& t = m_bound->layout;
+    const int count = recordCount();
+    switch (t.kind) {
+    case Template::Kind::Grid: {
+        const int perSheet = labelsPerSheet();
+        return std::max(1, (firstLabel() - 1 + count + perSheet - 1) / perSheet);
+    }
+    case Template::Kind::Page:
+        return std::max(1, count);
+    case Template::Kind::Table:
+        return std::max(1, (count + t.table.rowsPerPage - 1) / t.table.rowsPerPage);
+    }
+    return 1;
+}
+
+void TemplateReport::reloadTemplate()
+{
+    m_bound = bind();
+}
+
+QString TemplateReport::templatePath() const
+{
+    return m_sources.templatePath;
+}
+
+ValueContext TemplateReport::context(const Bound& bound, int page) const
+{
+    ValueContext context;
+    context.customers = &bound.customers;
+    context.store = &bound.store;
+    context.page = page + 1;
+    context.pages = pageCount();
+    context.count = bound.customers.rowCount();
+    context.date = m_sources.date;
+    return context;
+}
+
+void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>& elements,
+                                   const QPointF& origin, const ValueContext& context, bool guides,
+                                   bool emptyRow) const
+{
+    for (const Element& element : elements) {
+        if (element.layer == Element::Layer::Guide && !guides)
+            continue;
+        if (emptyRow && !element.onEmptyRows)
+            continue;
+        ElementPainter::paint(painter, element, origin, context, guides);
+    }
+}
+
+void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& options) const
+{
+    const std::shared_ptr<const Bound> bound = m_bound;
+    if (page < 0 || page >= pageCount() || !painter.device())
+        return;
+    painter.save();
+    // The painter's unit becomes a twentieth of a millimetre of paper.
+    // An image keeps its resolution exactly in dots per metre; other devices say it in whole dpi.
+    const QPaintDevice* device = painter.device();
+    qreal dotsPerMmX = device->logicalDpiX() / 25.4;
+    qreal dotsPerMmY = device->logicalDpiY() / 25.4;
+    if (device->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(device);
+        dotsPerMmX = image->dotsPerMeterX() / 1000.0;
+        dotsPerMmY = image->dotsPerMeterY() / 1000.0;
+    }
+    painter.scale(dotsPerMmX / ElementPainter::UnitsPerMm, dotsPerMmY / ElementPainter::UnitsPerMm);
+    painter.translate(options.offsetMm * ElementPainter::UnitsPerMm);
+    if (options.scale > 0 && options.scale != 1.0)
+        painter.scale(options.scale, options.scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const Template& t = bound->layout;
+    switch (t.kind) {
+    case Template::Kind::Grid:
+        paintGrid(painter, *bound, page, options.guides);
+        break;
+    case Template::Kind::Page: {
+        ValueContext c = context(*bound, page);
+        if (page < int(bound->order.size())) {
+            c.record = bound->order[std::size_t(page)];
+            c.seq = page + 1;
+        }
+        paintElements(painter, t.elements, QPointF(), c, options.guides);
+        break;
+    }
+    case Template::Kind::Table:
+        paintTable(painter, *bound, page, options.guides);
+        break;
+    }
+    painter.restore();
+}
+
+void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page, bool guides) const
+{
+    const Template::Grid& g = bound.layout.grid;
+    const int perSheet = g.columns * g.rows;
+    const int count = int(bound.order.size());
+    for (int slot = 0; slot < perSheet; ++slot) {
+        const int column = g.byColumn ? slot / g.rows : slot % g.columns;
+        const int row = g.byColumn ? slot % g.rows : slot / g.columns;
+        const QPointF origin(g.left + column * g.pitchX, g.top + row * g.pitchY);
+        const int index = page * perSheet + slot - (firstLabel() - 1);
+        ValueContext c = context(bound, page);
+        if (index >= 0 && index < count) {
+            c.record = bound.order[std::size_t(index)];
+            c.seq = index + 1;
+            paintElements(painter, bound.layout.elements, origin, c, guides);
+        } else if (guides) {
+            // Used and spare labels still show their outlines.
+            for (const Element& element : bound.layout.elements) {
+                if (element.layer == Element::Layer::Guide)
+                    ElementPainter::paint(painter, element, origin, c, guides);
+            }
+        }
+    }
+}
+
+void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page, bool guides) const
+{
+    const Template& t = bound.layout;
+    const Template::Table& table = t.table;
+    const QMarginsF margins = t.pageLayout.margins(QPageLayout::Millimeter);
+    const QSizeF paper = t.paperSize();
+    const int count = int(bound.order.size());
+    const bool lastPage = page == pageCount() - 1;
+    ValueContext pageContext = context(bound, page);
+
+    paintElements(painter, t.elements, QPointF(), pageContext, guides);
+    paintElements(painter, table.pageHeader.elements, QPointF(margins.left(), margins.top()), pageContext,
+                  guides);
+
+    const qreal detailTop = margins.top() + table.pageHeader.height;
+    for (int i = 0; i < table.rowsPerPage; ++i) {
+        const int index = page * table.rowsPerPage + i;
+        const QPointF origin(margins.left(), detailTop + i * table.detail.height);
+        ValueContext c = pageContext;
+        c.seq = index + 1;
+        if (index < count) {
+            c.record = bound.order[std::size_t(index)];
+            paintElements(painter, table.detail.elements, origin, c, guides);
+        } else if (table.fillEmptyRows && lastPage) {
+            paintElements(painter, table.detail.elements, origin, c, guides, true);
+        } else {
+            break;
+        }
+    }
+    if (lastPage) {
+        const QPointF origin(margins.left(), detailTop + table.rowsPerPage * table.detail.height);
+        paintElements(painter, table.reportFooter.elements, origin, pageContext, guides);
+    }
+    const QPointF footer(margins.left(), paper.height() - margins.bottom() - table.pageFooter.height);
+    paintElements(painter, table.pageFooter.elements, footer, pageContext, guides);
+}
+
+} // namespace quorrel

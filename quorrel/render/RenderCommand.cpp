@@ -1,0 +1,215 @@
+#include "RenderCommand.h"
+
+#include "core/Big5Codec.h"
+#include "quorrel/engine/PdfExport.h"
+#include "quorrel/engine/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+
+namespace quorrel {
+
+namespace {
+
+const char* const usage =
+    "usage: quorrel-render [--ini FILE] [--template FILE --data FILE --store FILE]\n"
+    "                      --pdf OUT.pdf | --png DIR [--dpi N] [--first-label N] [--pages RANGE]";
+
+/// A Windows path as the print hand-off writes it, usable here.
+QString localPath(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    QString local = path;
+    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return local;
+}
+
+/// Reads the section rpttemp of an INI file in Big5: keys path, tempfile, tempfile2.
+Report::Sources readIni(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: the file cannot be read (%2)").arg(path, file.errorString()));
+    const QString text = kovrin::Big5Codec::decode(file.readAll());
+    Report::Sources sources;
+    bool inSection = false, sectionSeen = false;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.compare(QLatin1String("[rpttemp]"), Qt::CaseInsensitive) == 0;
+            sectionSeen = sectionSeen || inSection;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inSection || equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed().toLower();
+        const QString value = localPath(line.mid(equals + 1).trimmed());
+        if (key == QLatin1String("path"))
+            sources.templatePath = value;
+        else if (key == QLatin1String("tempfile"))
+            sources.dataPath = value;
+        else if (key == QLatin1String("tempfile2"))
+            sources.storePath = value;
+    }
+    if (!sectionSeen)
+        throw Error(QStringLiteral("%1: there is no section [rpttemp]").arg(path));
+    if (sources.templatePath.isEmpty())
+        throw Error(
+            QStringLiteral("%1: section [rpttemp] has no key \"path\" naming the template").arg(path));
+    return sources;
+}
+
+} // namespace
+
+QList<int> RenderCommand::parsePages(const QString& range, int pageCount)
+{
+    QList<int> pages;
+    for (const QString& part : range.split(QLatin1Char(','))) {
+        const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = false;
+        const int first = ends.value(0).trimmed().toInt(&ok1);
+        const int last = ends.size() == 2 ? ends[1].trimmed().toInt(&ok2) : first;
+        if (!ok1 || (ends.size() == 2 && !ok2) || ends.size() > 2 || first < 1 || last < first)
+            throw Error(QStringLiteral("--pages: \"%1\" is not a page range such as 1-3,5").arg(range));
+        if (last > pageCount)
+            throw Error(QStringLiteral("--pages: the report has %1 pages, not %2").arg(pageCount).arg(last));
+        for (int page = first; page <= last; ++page)
+            pages << page - 1;
+    }
+    return pages;
+}
+
+int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
+{
+    QString ini, pdf, png, pagesText;
+    Report::Sources sources;
+    int dpi = 150, firstLabel = 1;
+    try {
+        for (int i = 0; i < arguments.size(); ++i) {
+            const QString& option = arguments[i];
+            auto value = [&]() -> QString {
+                if (i + 1 >= arguments.size())
+                    throw Error(QStringLiteral("%1 needs a value\n%2").arg(option, QLatin1String(usage)));
+                return arguments[++i];
+            };
+            auto number = [&](int min, int max) {
+                const QString text = value();
+                bool ok = false;
+                const int n = text.toInt(&ok);
+                if (!ok || n < min || n > max)
+                    throw Error(QStringLiteral("%1: \"%2\" must be a number from %3 to %4")
+                                    .arg(option, text)
+                                    .arg(min)
+                                    .arg(max));
+                return n;
+            };
+            if (option == QLatin1String("--ini"))
+                ini = value();
+            else if (option == QLatin1String("--template"))
+                sources.templatePath = value();
+            else if (option == QLatin1String("--data"))
+                sources.dataPath = value();
+            else if (option == QLatin1String("--store"))
+                sources.storePath = value();
+            else if (option == QLatin1String("--pdf"))
+                pdf = value();
+            else if (option == QLatin1String("--png"))
+                png = value();
+            else if (option == QLatin1String("--dpi"))
+                dpi = number(36, 1200);
+            else if (option == QLatin1String("--first-label"))
+                firstLabel = number(1, 100000);
+            else if (option == QLatin1String("--pages"))
+                pagesText = value();
+            else
+                throw Error(QStringLiteral("unknown option \"%1\"\n%2").arg(option, QLatin1String(usage)));
+        }
+        if (pdf.isEmpty() == png.isEmpty())
+            throw Error(
+                QStringLiteral("give one of --pdf OUT.pdf and --png DIR\n%1").arg(QLatin1String(usage)));
+        if (!ini.isEmpty()) {
+            const Report::Sources fromIni = readIni(ini);
+            // Files named on the command line win over the INI file's.
+            if (sources.templatePath.isEmpty())
+                sources.templatePath = fromIni.templatePath;
+            if (sources.dataPath.isEmpty())
+                sources.dataPath = fromIni.dataPath;
+            if (sources.storePath.isEmpty())
+                sources.storePath = fromIni.storePath;
+        }
+        if (sources.templatePath.isEmpty())
+            throw Error(QStringLiteral("give a template with --template FILE or --ini FILE\n%1")
+                            .arg(QLatin1String(usage)));
+    } catch (const Error& e) {
+        errors << "quorrel-render: " << e.message() << Qt::endl;
+        return BadInput;
+    }
+
+    std::unique_ptr<Report> report;
+    QList<int> pages;
+    try {
+        report = Report::open(sources);
+        if (report->labelsPerSheet() > 0) {
+            if (firstLabel > report->labelsPerSheet())
+                throw Error(QStringLiteral("--first-label: a sheet has %1 labels, not %2")
+                                .arg(report->labelsPerSheet())
+                                .arg(firstLabel));
+            report->setFirstLabel(firstLabel);
+        }
+        if (!pagesText.isEmpty())
+            pages = parsePages(pagesText, report->pageCount());
+        if (!report->hasCustomerData())
+            errors << "quorrel-render: " << sources.dataPath
+                   << ": no data file; only the store's parts are printed" << Qt::endl;
+    } catch (const Error& e) {
+        errors << "quorrel-render: " << e.message() << Qt::endl;
+        return BadInput;
+    }
+    if (pages.isEmpty()) {
+        for (int page = 0; page < report->pageCount(); ++page)
+            pages << page;
+    }
+
+    try {
+        if (!pdf.isEmpty()) {
+            // A PDF holds one run of pages; a range with gaps is written page by page into it.
+            PdfExportOptions options;
+            const bool contiguous = pages.last() - pages.first() + 1 == pages.size();
+            if (!contiguous)
+                throw Error(QStringLiteral("--pages: a PDF takes one run of pages such as 2-5"));
+            options.firstPage = pages.first();
+            options.lastPage = pages.last();
+            exportPdf(*report, pdf, options);
+        } else {
+            if (!QDir().mkpath(png))
+                throw Error(QStringLiteral("%1: the folder cannot be made").arg(png));
+            const QSizeF paper = report->pageLayout().fullRectPoints().size();
+            const QSize pixels(qRound(paper.width() / 72.0 * dpi), qRound(paper.height() / 72.0 * dpi));
+            for (int page : std::as_const(pages)) {
+                QImage image(pixels, QImage::Format_RGB32);
+                image.setDotsPerMeterX(qRound(dpi / 0.0254));
+                image.setDotsPerMeterY(qRound(dpi / 0.0254));
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                report->paintPage(painter, page, PaintOptions{false, {}, 1.0});
+                painter.end();
+                const QString file =
+                    QDir(png).filePath(QStringLiteral("page-%1.png").arg(page + 1, 4, 10, QLatin1Char('0')));
+                if (!image.save(file))
+                    throw Error(QStringLiteral("%1: the picture cannot be written").arg(file));
+            }
+        }
+    } catch (const Error& e) {
+        errors << "quorrel-render: " << e.message() << Qt::endl;
+        return Failure;
+    }
+    return Success;
+}
+
+} // namespace quorrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+namespace quorrel {
+
+/// quorrel-render's work: reads its arguments, renders the report to PDF or PNG pages.
+class RenderCommand
+{
+public:
+    enum ExitCode { Success = 0, Failure = 1, BadInput = 2 };
+
+    /// Runs with arguments (without the program name); messages go to errors.
+    static int run(const QStringList& arguments, QTextStream& errors);
+
+    /// Page numbers (0-based) from a range such as "1-3,5" of pages 1..pageCount; throws Error.
+    static QList<int> parsePages(const QString& range, int pageCount);
+};
+
+} // namespace quorrel

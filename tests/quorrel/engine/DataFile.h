@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+/// Writes small exchange files for tests straight through SQLite's C API, in the saved data
+/// set's layout, or deliberately off it.
+struct DataFile
+{
+    QStringList names;
+    QStringList kinds; ///< "text" unless given
+    QList<QVariantList> rows;
+    int applicationId = 0x4B56524E; ///< ours unless a test says otherwise
+    int version = 1;
+
+    /// Writes the file; a failure fails the calling test through QVERIFY in the caller.
+    bool write(const QString& path) const;
+
+    /// A customer file with the columns the tests' templates read.
+    static DataFile customers(const QList<QStringList>& values);
+    /// A store file of one row: Field0 .. Field<n-1>.
+    static DataFile store(const QStringList& fields);
+};
