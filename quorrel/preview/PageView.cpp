@@ -13,9 +13,9 @@
 namespace quorrel {
 namespace {
 
-constexpr int kGap = 16;   // logical pixels around and between pages
-constexpr int kTile = 512; // device pixels
-constexpr qsizetype kCacheBudget = 32 * 1024 * 1024;
+constexpr int kGap = 16;    // logical pixels around and between pages
+constexpr int kTile = 1024; // device pixels
+constexpr qsizetype kCacheBudget = 24 * 1024 * 1024;
 constexpr int kZoomSteps[] = {50, 75, 100, 125, 150, 200, 300, 400};
 
 } // namespace
@@ -27,6 +27,8 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent), m_cache(kCach
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 2));
+    // Fonts are cached per thread: the workers stay while the window does.
+    m_pool.setExpiryTimeout(-1);
 }
 
 PageView::~PageView()
@@ -186,6 +188,10 @@ void PageView::relayout()
         dropPictures();
         emit zoomChanged(zoomPercent());
     }
+    // Painting starts now, not when the window system asks for the first paint; a view not
+    // shown yet has no size of its own to paint for.
+    if (isVisible())
+        scheduleRenders();
     m_cache.setBudget(
         std::max(kCacheBudget, 3 * qsizetype(tilesIn(viewport()->rect()).size()) * kTile * kTile * 4));
     noteCurrentPage();
@@ -249,8 +255,12 @@ void PageView::scheduleRenders()
     QList<VisibleTile> wanted = tilesIn(view);
     wanted += tilesIn(view.adjusted(0, -view.height() / 2, 0, view.height()));
     const qreal ratio = devicePixelRatioF();
-    for (const VisibleTile& tile : std::as_const(wanted)) {
-        if (m_inFlight.size() >= m_pool.maxThreadCount())
+    const int visible = int(tilesIn(view).size());
+    for (int i = 0; i < wanted.size(); ++i) {
+        const VisibleTile& tile = wanted.at(i);
+        // Until something is on the screen, the look-ahead leaves the processor to what is seen.
+        if (m_inFlight.size() >= m_pool.maxThreadCount() ||
+            (i >= visible && m_shown.isEmpty() && !m_inFlight.isEmpty()))
             return;
         if (m_cache.contains(tile.key) || m_inFlight.contains(tile.key))
             continue;
@@ -310,6 +320,12 @@ void PageView::paintEvent(QPaintEvent* event)
             emit pageShown(page);
         }
     }
+    scheduleRenders();
+}
+
+void PageView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
     scheduleRenders();
 }
 

@@ -276,10 +276,16 @@ private slots:
         options.scale = PrinterCalibration::load(QStringLiteral("Office")).scale;
         QVERIFY(quorrel::ReportPrinter::print(*preview.report, printer, {0, 1}, options, {}));
 
-        const QList<FakeReport::Call> printed = preview.report->calls();
+        // The window's own pages may still be painting on its workers meanwhile.
+        QList<FakeReport::Call> printed;
+        for (const FakeReport::Call& call : preview.report->calls()) {
+            if (call.onMainThread)
+                printed << call;
+            else
+                QCOMPARE(call.options.offsetMm, QPointF());
+        }
         QCOMPARE(printed.size(), 2);
         for (const FakeReport::Call& call : printed) {
-            QVERIFY(call.onMainThread);
             QCOMPARE(call.options.offsetMm, QPointF(2.5, -1.0));
             QCOMPARE(call.options.scale, 1.01);
             QVERIFY(!call.options.guides);
