@@ -1,5 +1,6 @@
 #include "FakeReport.h"
 #include "ModalAnswerer.h"
+#include "quorrel/preview/CalibrationDialog.h"
 #include "quorrel/preview/CalibrationPage.h"
 #include "quorrel/preview/PageView.h"
 #include "quorrel/preview/PreviewExport.h"
@@ -8,6 +9,8 @@
 #include "quorrel/preview/ReportPrinter.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -353,6 +356,47 @@ private slots:
 
         QCOMPARE(quorrel::PreviewExport::defaultFileName(*preview.report, QDate(2026, 12, 15)),
                  QStringLiteral("郵遞標籤-20261215.pdf"));
+    }
+
+    void ctrlEExportsUnderTheSuggestedName()
+    {
+        Preview preview(std::make_unique<FakeReport>(3, 3));
+        QTemporaryDir dir;
+        const QString name = quorrel::PreviewExport::defaultFileName(*preview.report, QDate::currentDate());
+        QString suggested;
+        ModalAnswerer answerer({[&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            suggested = dialog->selectedFiles().value(0);
+            dialog->setDirectory(dir.path()); // the name stays as suggested
+            QMetaObject::invokeMethod(dialog, "accept");
+        }});
+        QTest::keyClick(preview.view(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY2(suggested.endsWith(QLatin1Char('/') + name), qPrintable(suggested));
+        QCOMPARE(pdfPages(dir.filePath(name)), 3);
+        QVERIFY(preview.statusText().contains(QStringLiteral("已匯出")));
+    }
+
+    void calibrationDialogStoresWhatIsEntered()
+    {
+        PrinterCalibration::save(QStringLiteral("Counter"), PrinterCalibration{QPointF(0.5, 0.5), 1.0});
+        quorrel::CalibrationDialog dialog(QStringLiteral("Counter"));
+        const QList<QDoubleSpinBox*> boxes = dialog.findChildren<QDoubleSpinBox*>();
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes.at(0)->value(), 0.5); // what was kept for this printer
+        auto type = [](QDoubleSpinBox* box, const QString& text) {
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        };
+        type(boxes.at(0), QStringLiteral("-1.2"));
+        type(boxes.at(1), QStringLiteral("0.8"));
+        type(boxes.at(2), QStringLiteral("99.5"));
+        dialog.accept();
+        const PrinterCalibration stored = PrinterCalibration::load(QStringLiteral("Counter"));
+        QCOMPARE(stored.offsetMm, QPointF(-1.2, 0.8));
+        QCOMPARE(stored.scale, 0.995);
+        QVERIFY(PrinterCalibration::load(QStringLiteral("Office")).isIdentity());
     }
 
     void templateEditsAreReloaded()
