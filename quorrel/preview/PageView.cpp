@@ -190,10 +190,14 @@ void PageView::relayout()
     }
     // Painting starts now, not when the window system asks for the first paint; a view not
     // shown yet has no size of its own to paint for.
+    // The cache holds at least what is seen and looked ahead at, or those would push each other
+    // out for ever.
+    qsizetype wantedBytes = 0;
+    for (const VisibleTile& tile : lookAheadTiles())
+        wantedBytes += qsizetype(tile.deviceRect.width()) * tile.deviceRect.height() * 4;
+    m_cache.setBudget(std::max(kCacheBudget, wantedBytes * 3 / 2));
     if (isVisible())
         scheduleRenders();
-    m_cache.setBudget(
-        std::max(kCacheBudget, 3 * qsizetype(tilesIn(viewport()->rect()).size()) * kTile * kTile * 4));
     noteCurrentPage();
     viewport()->update();
 }
@@ -246,16 +250,27 @@ QList<PageView::VisibleTile> PageView::tilesIn(const QRect& area) const
     return tiles;
 }
 
+QList<PageView::VisibleTile> PageView::lookAheadTiles() const
+{
+    // What is seen first, then what a scroll of a screen down (or half up) would show.
+    const QRect view = viewport()->rect();
+    QList<VisibleTile> tiles = tilesIn(view);
+    const QList<VisibleTile> around = tilesIn(view.adjusted(0, -view.height() / 2, 0, view.height()));
+    for (const VisibleTile& tile : around) {
+        if (!std::any_of(tiles.cbegin(), tiles.cend(),
+                         [&](const VisibleTile& t) { return t.key == tile.key; }))
+            tiles.append(tile);
+    }
+    return tiles;
+}
+
 void PageView::scheduleRenders()
 {
     if (!m_report || m_pageCount == 0)
         return;
-    // What is seen first, then what a scroll of a screen down (or half up) would show.
-    const QRect view = viewport()->rect();
-    QList<VisibleTile> wanted = tilesIn(view);
-    wanted += tilesIn(view.adjusted(0, -view.height() / 2, 0, view.height()));
+    const QList<VisibleTile> wanted = lookAheadTiles();
     const qreal ratio = devicePixelRatioF();
-    const int visible = int(tilesIn(view).size());
+    const int visible = int(tilesIn(viewport()->rect()).size());
     for (int i = 0; i < wanted.size(); ++i) {
         const VisibleTile& tile = wanted.at(i);
         // Until something is on the screen, the look-ahead leaves the processor to what is seen.

@@ -79,6 +79,8 @@ private:
     void noteCurrentPage();
     /// The tiles of every page that meets the area (viewport coordinates), in reading order.
     QList<VisibleTile> tilesIn(const QRect& area) const;
+    /// What is seen, then what lies just below and above it.
+    QList<VisibleTile> lookAheadTiles() const;
     void scheduleRenders();
     void tileReady(quint64 generation, const TileKey& key, const QImage& image);
 

@@ -7,6 +7,7 @@
 #include "quorrel/preview/PreviewWindow.h"
 #include "quorrel/preview/PrinterCalibration.h"
 #include "quorrel/preview/ReportPrinter.h"
+#include "quorrel/preview/TileCache.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -432,6 +433,23 @@ private slots:
         write("pages=4\ncaption=third\n");
         QTRY_COMPARE(preview.view()->pageCount(), 4);
         QVERIFY(preview.statusText().contains(QStringLiteral("已重新載入")));
+    }
+
+    void tileCacheDropsTheLeastRecentlyUsed()
+    {
+        QImage tile(QSize(16, 16), QImage::Format_RGB32); // 1 KiB
+        quorrel::TileCache cache(3 * tile.sizeInBytes());
+        for (int page = 0; page < 3; ++page)
+            cache.insert({page, 0, 0}, tile);
+        QVERIFY(cache.find({0, 0, 0})); // page 0 is used again: page 1 is now the oldest
+        cache.insert({3, 0, 0}, tile);
+        QCOMPARE(cache.count(), 3);
+        QVERIFY(!cache.contains({1, 0, 0}));
+        QVERIFY(cache.contains({0, 0, 0}) && cache.contains({2, 0, 0}) && cache.contains({3, 0, 0}));
+        cache.setBudget(tile.sizeInBytes());
+        QCOMPARE(cache.count(), 1);
+        QVERIFY(cache.contains({3, 0, 0}));
+        QCOMPARE(cache.bytes(), tile.sizeInBytes());
     }
 
     void calibrationPageHasItsMarks()
