@@ -106,6 +106,7 @@ private slots:
         QVERIFY2(painted.size() <= 3 && painted.contains(0), qPrintable(QString::number(painted.size())));
         QVERIFY(preview.report->calls().size() < 40);
         for (const FakeReport::Call& call : preview.report->calls()) {
+            QVERIFY(!call.onMainThread); // the window stays free while pages are painted
             QVERIFY(call.options.guides);
             QCOMPARE(call.options.offsetMm, QPointF());
         }
