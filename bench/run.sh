@@ -12,9 +12,10 @@
 # It builds into build-bench/ (Release), makes the demo database once and keeps it in
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
 # and, where they are built, build-bench/bench/startup_bench, build-bench/bench/grid_bench
-# (the grid on the embedded engine only, a scratch copy of the database each run) and
-# build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine), and with
-# --server build-bench/bench/desks_bench: 20 desks writing back at once. Figures vary
+# (the grid on the embedded engine only, a scratch copy of the database each run),
+# build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine) and
+# build-bench/bench/preview_bench (the report preview over 10,000 labels; no database), and
+# with --server build-bench/bench/desks_bench: 20 desks writing back at once. Figures vary
 # with the machine's load: run it on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,6 +65,9 @@ if $with_server; then
 fi
 if [ -f bench/report_bench.cpp ] && [ -d quorrel/engine ]; then
     targets+=(report_bench)
+fi
+if [ -f bench/preview_bench.cpp ]; then
+    targets+=(preview_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -133,5 +137,10 @@ if [ -x "$build/bench/report_bench" ]; then
     echo
     load
     QT_QPA_PLATFORM=offscreen "$build/bench/report_bench"
+fi
+if [ -x "$build/bench/preview_bench" ]; then
+    echo
+    load
+    "$build/bench/preview_bench" --labels 10000 --repeat "$((repeat > 5 ? repeat : 5))"
 fi
 load

@@ -1,0 +1,257 @@
+// preview_bench: the report preview window over 10,000 labels (3 x 8 on A4, 417 pages): the
+// time from the window being made to its first page on the screen, and the peak memory of the
+// preview over what the process held before it. The anchor, measured in the same run, is one
+// page painted into an image of the size the window shows it at.
+//
+// Each run is a process of its own (this program started again with --task preview), so that
+// its peak memory is the preview's. With --template, --data and --store it previews what the
+// report engine reads from those files; otherwise a label report of its own that paints three
+// lines of text on each of 24 labels a page.
+
+#include "BenchReport.h"
+#include "ChildRun.h"
+#include "LabelSheetReport.h"
+#include "ProcessUsage.h"
+
+#include "quorrel/preview/PageView.h"
+#include "quorrel/preview/PreviewWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTest>
+#include <QTextStream>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+
+using BenchReport::line;
+using ChildRun::Figures;
+
+namespace {
+
+constexpr double kFirstPageGoalMs = 100;
+constexpr double kMemoryGoalMb = 60;
+
+bool isTask(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--task" && QByteArray(argv[i + 1]) == "preview")
+            return true;
+    }
+    return false;
+}
+
+[[noreturn]] void giveUp(const QString& message)
+{
+    QTextStream(stderr) << "preview_bench: " << message << Qt::endl;
+    std::_Exit(1);
+}
+
+/// Waits until the page in the middle of the view is wholly on the screen.
+void settle(const quorrel::PageView* view)
+{
+    if (!QTest::qWaitFor([view] { return view->isPageShown(view->currentPage()); }, 10000))
+        giveUp(QStringLiteral("page %1 did not come up within 10 s").arg(view->currentPage() + 1));
+}
+
+QCommandLineParser& parserFor(QCoreApplication& app)
+{
+    static QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times the preview window's first page and its peak memory."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("task"), QStringLiteral("internal: run one measurement"), QStringLiteral("name")},
+        {QStringLiteral("labels"), QStringLiteral("labels in the report (default 10000)"),
+         QStringLiteral("n"), QStringLiteral("10000")},
+        {QStringLiteral("repeat"), QStringLiteral("runs, each a process of its own (default 5)"),
+         QStringLiteral("n"), QStringLiteral("5")},
+        {QStringLiteral("template"), QStringLiteral("a label template for the report engine"),
+         QStringLiteral("file")},
+        {QStringLiteral("data"), QStringLiteral("the customers' data file"), QStringLiteral("file")},
+        {QStringLiteral("store"), QStringLiteral("the store's data file"), QStringLiteral("file")},
+    });
+    parser.process(app);
+    return parser;
+}
+
+std::unique_ptr<quorrel::Report> openReport(const QCommandLineParser& parser)
+{
+    if (parser.isSet(QStringLiteral("template"))) {
+        return quorrel::Report::open(quorrel::Report::Sources{parser.value(QStringLiteral("template")),
+                                                              parser.value(QStringLiteral("data")),
+                                                              parser.value(QStringLiteral("store"))});
+    }
+    return std::make_unique<LabelSheetReport>(std::max(1, parser.value(QStringLiteral("labels")).toInt()));
+}
+
+int runPreviewTask(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("preview_bench"));
+    const QCommandLineParser& parser = parserFor(app);
+
+    // The program as it stands when it calls the previewer: its window on the screen.
+    QMainWindow program;
+    program.setWindowTitle(QStringLiteral("客戶資料"));
+    // Its own Chinese texts, in the controls it is made of, as the program shows them.
+    auto* controls = new QWidget(&program);
+    auto* layout = new QVBoxLayout(controls);
+    layout->addWidget(new QLabel(
+        QStringLiteral("列印：大宗郵件　郵遞標籤　信封(一)　信封(二)　回郵信封　外加格式"), controls));
+    layout->addWidget(new QLineEdit(QStringLiteral("備註"), controls));
+    layout->addWidget(new QComboBox(controls));
+    program.setCentralWidget(controls);
+    program.resize(1024, 768);
+    program.show();
+    if (!QTest::qWaitForWindowExposed(&program))
+        giveUp(QStringLiteral("the stand-in program window did not come up"));
+    const double before = double(ProcessUsage::resident());
+
+    Figures figures;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<quorrel::Report> report;
+        try {
+            report = openReport(parser);
+        } catch (const quorrel::Error& e) {
+            giveUp(e.message());
+        }
+        const double opened = clock.nsecsElapsed() / 1e6;
+        const quorrel::Report& pages = *report;
+        quorrel::PreviewWindow window(std::move(report), &program);
+        quorrel::PageView* view = window.pageView();
+        bool shown = false;
+        double firstPage = 0;
+        QObject::connect(view, &quorrel::PageView::pageShown, &window, [&](int page) {
+            if (page == 0 && !shown) {
+                shown = true;
+                firstPage = clock.nsecsElapsed() / 1e6;
+            }
+        });
+        window.open();
+        if (!QTest::qWaitFor([&] { return shown; }, 10000))
+            giveUp(QStringLiteral("the first page did not come up within 10 s"));
+        figures[QStringLiteral("open_ms")] = opened;
+        figures[QStringLiteral("first_page_ms")] = firstPage;
+        figures[QStringLiteral("pages")] = view->pageCount();
+
+        // An operator's look around: a few pages on, the largest zoom, the last page, whole pages.
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(view, Qt::Key_PageDown);
+            settle(view);
+        }
+        view->setZoomPercent(quorrel::PageView::kMaxZoomPercent);
+        settle(view);
+        QTest::keyClick(view, Qt::Key_End);
+        settle(view);
+        view->setZoomMode(quorrel::PageView::ZoomMode::WholePage);
+        settle(view);
+        figures[QStringLiteral("peak_over_mb")] = (double(ProcessUsage::peakResident()) - before) / 1e6;
+
+        // The anchor: the first page painted into an image of the size it is shown at, each
+        // time on a new thread, whose font caches are as cold as a fresh worker's.
+        view->setZoomMode(quorrel::PageView::ZoomMode::FitWidth);
+        const QSize size = view->pageRect(0).size();
+        const qreal pageWidthMm = pages.pageLayout().fullRect(QPageLayout::Millimeter).width();
+        QList<double> paints;
+        for (int i = 0; i < 5; ++i) {
+            double elapsed = 0;
+            std::unique_ptr<QThread> thread(QThread::create([&] {
+                QElapsedTimer paint;
+                paint.start();
+                QImage image(size, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                const int dotsPerMeter = qRound(size.width() / pageWidthMm * 1000);
+                image.setDotsPerMeterX(dotsPerMeter);
+                image.setDotsPerMeterY(dotsPerMeter);
+                QPainter painter(&image);
+                painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+                pages.paintPage(painter, 0);
+                painter.end();
+                elapsed = paint.nsecsElapsed() / 1e6;
+            }));
+            thread->start();
+            thread->wait();
+            paints << elapsed;
+        }
+        figures[QStringLiteral("anchor_paint_ms")] = BenchReport::median(paints);
+        window.reject();
+    }
+    ChildRun::report(figures);
+    return 0;
+}
+
+int runBenchmarks(const QCommandLineParser& parser)
+{
+    const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
+    QStringList args{QStringLiteral("--task"), QStringLiteral("preview")};
+    for (const char* option : {"labels", "template", "data", "store"}) {
+        const QString name = QLatin1String(option);
+        if (parser.isSet(name))
+            args << QStringLiteral("--") + name << parser.value(name);
+    }
+    QProcessEnvironment offscreen;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QList<double> open, first, anchor, memory;
+    double pages = 0;
+    for (int i = 0; i < repeat; ++i) {
+        const Figures figures = ChildRun::run(args, offscreen);
+        open << figures.value(QStringLiteral("open_ms"));
+        first << figures.value(QStringLiteral("first_page_ms"));
+        anchor << figures.value(QStringLiteral("anchor_paint_ms"));
+        memory << figures.value(QStringLiteral("peak_over_mb"));
+        pages = figures.value(QStringLiteral("pages"));
+    }
+    const double firstMs = BenchReport::median(first);
+    const double anchorMs = BenchReport::median(anchor);
+    const double memoryMb = BenchReport::median(memory);
+    line(QStringLiteral("preview: %1, %2 pages, median of %3 runs (%4)")
+             .arg(parser.isSet(QStringLiteral("template"))
+                      ? parser.value(QStringLiteral("template"))
+                      : QStringLiteral("%1 labels, the benchmark's own label report")
+                            .arg(parser.value(QStringLiteral("labels"))))
+             .arg(pages)
+             .arg(repeat)
+             .arg(QStringLiteral("offscreen")));
+    line(QStringLiteral("  report opened in                 %1")
+             .arg(BenchReport::milliseconds(BenchReport::median(open) / 1000)));
+    line(QStringLiteral("  first page on screen             %1   %2")
+             .arg(BenchReport::milliseconds(firstMs / 1000), BenchReport::goal(firstMs, kFirstPageGoalMs)));
+    line(QStringLiteral("  anchor: one page into an image on a new thread %1   first page / anchor %2")
+             .arg(BenchReport::milliseconds(anchorMs / 1000),
+                  BenchReport::ratio(firstMs / std::max(anchorMs, 0.001))));
+    line(QStringLiteral("  peak memory over the program's   %1 MB   %2")
+             .arg(memoryMb, 0, 'f', 1)
+             .arg(BenchReport::goal(memoryMb, kMemoryGoalMb)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (isTask(argc, argv))
+        return runPreviewTask(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("preview_bench"));
+    const QCommandLineParser& parser = parserFor(app);
+    try {
+        return runBenchmarks(parser);
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "preview_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+}

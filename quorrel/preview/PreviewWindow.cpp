@@ -1,0 +1,376 @@
+#include "quorrel/preview/PreviewWindow.h"
+
+#include "quorrel/preview/CalibrationDialog.h"
+#include "quorrel/preview/PageView.h"
+#include "quorrel/preview/PreviewExport.h"
+#include "quorrel/preview/PreviewLauncher.h"
+#include "quorrel/preview/PrinterCalibration.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTime>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace quorrel {
+namespace {
+
+constexpr int kZoomPercents[] = {50, 75, 100, 125, 150, 200, 300, 400};
+constexpr int kFitWidthItem = 0;
+constexpr int kWholePageItem = 1;
+constexpr int kReloadDelayMs = 250; // editors write a file in several steps
+
+} // namespace
+
+PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_view(new PageView(this)), m_counts(new QLabel(this)),
+      m_notice(new QLabel(this))
+{
+    setWindowTitle(QStringLiteral("報表預覽 － %1").arg(m_report->title()));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+
+    auto* bar = new QToolBar(this);
+    buildToolBar(bar);
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    status->addWidget(m_notice, 1);
+    status->addPermanentWidget(m_counts);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(status);
+
+    connect(m_view, &PageView::currentPageChanged, this, [this](int page) {
+        const QSignalBlocker blocker(m_pageBox);
+        m_pageBox->setValue(page + 1);
+    });
+    connect(m_view, &PageView::zoomChanged, this, &PreviewWindow::showZoom);
+
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(kReloadDelayMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &PreviewWindow::reloadTemplate);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_reloadTimer.start(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &PreviewWindow::templateFolderChanged);
+    watchTemplate();
+
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
+    resize(std::min(1000, screen.width() * 9 / 10), std::min(1000, screen.height() * 9 / 10));
+    m_view->setReport(m_report.get());
+    updateCounts();
+    updateFirstLabelBox();
+    showZoom(m_view->zoomPercent());
+    m_view->setFocus();
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    // The view paints the report on its threads: it goes before the report does.
+    delete m_view;
+}
+
+void PreviewWindow::buildToolBar(QToolBar* bar)
+{
+    auto action = [this, bar](const QString& text, QList<QKeySequence> keys, auto slot) {
+        QAction* a = bar->addAction(text);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (!keys.isEmpty())
+            a->setToolTip(
+                QStringLiteral("%1 (%2)").arg(text, keys.constFirst().toString(QKeySequence::NativeText)));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+
+    action(QStringLiteral("列印"), {QKeySequence::Print}, [this] { print(); });
+    auto* firstLabel = new QWidget(bar);
+    auto* row = new QHBoxLayout(firstLabel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("從第"), firstLabel));
+    m_firstLabelBox = new QSpinBox(firstLabel);
+    m_firstLabelBox->setObjectName(QStringLiteral("firstLabel"));
+    m_firstLabelBox->setKeyboardTracking(false);
+    m_firstLabelBox->setToolTip(QStringLiteral("已用過一部分的標籤紙：從第幾張空白標籤開始印"));
+    row->addWidget(m_firstLabelBox);
+    row->addWidget(new QLabel(QStringLiteral("張標籤開始"), firstLabel));
+    m_firstLabelAction = bar->addWidget(firstLabel);
+    connect(m_firstLabelBox, &QSpinBox::valueChanged, this, &PreviewWindow::setFirstLabel);
+    bar->addSeparator();
+
+    action(QStringLiteral("匯出 PDF"), {QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { exportPdf(); });
+    action(QStringLiteral("印表機校正"), {}, [this] { calibratePrinter(); });
+    bar->addSeparator();
+
+    action(QStringLiteral("第一頁"), {QKeySequence(Qt::CTRL | Qt::Key_Home), QKeySequence(Qt::Key_Home)},
+           [this] { m_view->goToPage(0); });
+    action(QStringLiteral("上一頁"), {QKeySequence(Qt::Key_PageUp)},
+           [this] { m_view->goToPage(m_view->currentPage() - 1); });
+    m_pageBox = new QSpinBox(bar);
+    m_pageBox->setObjectName(QStringLiteral("pageNumber"));
+    m_pageBox->setKeyboardTracking(false);
+    m_pageBox->setAccelerated(true);
+    m_pageBox->setToolTip(QStringLiteral("頁碼"));
+    bar->addWidget(m_pageBox);
+    m_pageTotal = new QLabel(bar);
+    bar->addWidget(m_pageTotal);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) { m_view->goToPage(page - 1); });
+    action(QStringLiteral("下一頁"), {QKeySequence(Qt::Key_PageDown)},
+           [this] { m_view->goToPage(m_view->currentPage() + 1); });
+    action(QStringLiteral("最後一頁"), {QKeySequence(Qt::CTRL | Qt::Key_End), QKeySequence(Qt::Key_End)},
+           [this] { m_view->goToPage(m_view->pageCount() - 1); });
+    bar->addSeparator();
+
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("zoom"));
+    m_zoomBox->setToolTip(QStringLiteral("縮放"));
+    m_zoomBox->addItem(QStringLiteral("適合寬度"));
+    m_zoomBox->addItem(QStringLiteral("整頁"));
+    for (int percent : kZoomPercents)
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
+    bar->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::activated, this, &PreviewWindow::zoomChosen);
+    action(QStringLiteral("縮小"), {QKeySequence::ZoomOut}, [this] { m_view->zoomOut(); });
+    action(QStringLiteral("放大"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+           [this] { m_view->zoomIn(); });
+    bar->addSeparator();
+
+    action(QStringLiteral("關閉"), {}, [this] { reject(); });
+}
+
+void PreviewWindow::updateCounts()
+{
+    const int pages = m_view->pageCount();
+    {
+        const QSignalBlocker blocker(m_pageBox);
+        m_pageBox->setRange(pages > 0 ? 1 : 0, std::max(pages, 0));
+        m_pageBox->setValue(pages > 0 ? m_view->currentPage() + 1 : 0);
+    }
+    m_pageTotal->setText(QStringLiteral(" / %1 頁 ").arg(pages));
+    if (m_report->hasCustomerData())
+        m_counts->setText(QStringLiteral("共 %1 筆資料，%2 頁").arg(m_report->recordCount()).arg(pages));
+    else
+        m_counts->setText(
+            QStringLiteral("沒有客戶資料（客戶名單未開啟），只預覽商店的部分，共 %1 頁").arg(pages));
+}
+
+void PreviewWindow::updateFirstLabelBox()
+{
+    const int perSheet = m_report->labelsPerSheet();
+    m_firstLabelAction->setVisible(perSheet > 0);
+    const QSignalBlocker blocker(m_firstLabelBox);
+    m_firstLabelBox->setRange(1, std::max(1, perSheet));
+    m_firstLabelBox->setValue(std::clamp(m_report->firstLabel(), 1, std::max(1, perSheet)));
+}
+
+void PreviewWindow::showNotice(const QString& text, bool failure)
+{
+    m_notice->setStyleSheet(failure ? QStringLiteral("color: #c00000;") : QString());
+    m_notice->setText(text);
+}
+
+void PreviewWindow::watchTemplate()
+{
+    const QString path = m_report->templatePath();
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && !m_watcher.files().contains(path))
+        m_watcher.addPath(path);
+    // Editors that save by writing a new file and renaming it over the old one end the watch
+    // on the file; the folder's watch brings it back.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!m_watcher.directories().contains(folder))
+        m_watcher.addPath(folder);
+}
+
+void PreviewWindow::templateFolderChanged()
+{
+    const QString path = m_report->templatePath();
+    if (QFileInfo::exists(path) && !m_watcher.files().contains(path)) {
+        m_watcher.addPath(path);
+        m_reloadTimer.start();
+    }
+}
+
+void PreviewWindow::reloadTemplate()
+{
+    if (m_busy) { // never while pages are being printed
+        m_reloadTimer.start();
+        return;
+    }
+    watchTemplate();
+    const QString path = QDir::toNativeSeparators(m_report->templatePath());
+    if (!QFileInfo::exists(m_report->templatePath())) {
+        showNotice(QStringLiteral("找不到範本 %1，仍顯示上次的版面。").arg(path), true);
+        return;
+    }
+    QString failure;
+    m_view->changeReport([this, &failure] {
+        try {
+            m_report->reloadTemplate();
+        } catch (const Error& e) {
+            failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+    });
+    updateCounts();
+    updateFirstLabelBox();
+    if (failure.isEmpty())
+        showNotice(QStringLiteral("%1 已重新載入範本。")
+                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    else
+        showNotice(QStringLiteral("範本有誤，仍顯示上次的版面：%1").arg(failure), true);
+}
+
+void PreviewWindow::setFirstLabel(int label)
+{
+    m_view->changeReport([this, label] { m_report->setFirstLabel(label); });
+    updateCounts();
+}
+
+void PreviewWindow::zoomChosen(int index)
+{
+    if (index == kFitWidthItem)
+        m_view->setZoomMode(PageView::ZoomMode::FitWidth);
+    else if (index == kWholePageItem)
+        m_view->setZoomMode(PageView::ZoomMode::WholePage);
+    else
+        m_view->setZoomPercent(m_zoomBox->itemData(index).toInt());
+    showZoom(m_view->zoomPercent());
+}
+
+void PreviewWindow::showZoom(int percent)
+{
+    int index = -1;
+    switch (m_view->zoomMode()) {
+    case PageView::ZoomMode::FitWidth:
+        index = kFitWidthItem;
+        break;
+    case PageView::ZoomMode::WholePage:
+        index = kWholePageItem;
+        break;
+    case PageView::ZoomMode::Percent:
+        index = m_zoomBox->findData(percent);
+        break;
+    }
+    m_zoomBox->setCurrentIndex(index);
+    m_zoomBox->setToolTip(QStringLiteral("縮放：%1%").arg(percent));
+}
+
+bool PreviewWindow::runWithProgress(const QString& label,
+                                    const std::function<bool(const ReportPrinter::Progress&)>& work)
+{
+    QProgressDialog progress(label, QStringLiteral("取消"), 0, 1, this);
+    progress.setWindowTitle(PreviewLauncher::caption());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    m_busy = true;
+    bool finished = false;
+    try {
+        finished = work([&progress](int done, int total) {
+            progress.setMaximum(std::max(1, total));
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    } catch (const Error& e) {
+        m_busy = false;
+        PreviewLauncher::showError(this, e.message());
+        return false;
+    } catch (const std::exception& e) {
+        m_busy = false;
+        PreviewLauncher::showError(this, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    m_busy = false;
+    return finished;
+}
+
+void PreviewWindow::print()
+{
+    if (m_view->pageCount() == 0) {
+        showNotice(QStringLiteral("沒有可列印的頁。"), true);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    ReportPrinter::prepare(printer, *m_report);
+    printer.setFromTo(1, m_view->pageCount());
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("列印"));
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
+                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintToFile |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, m_view->pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printTo(printer);
+}
+
+bool PreviewWindow::printTo(QPrinter& printer)
+{
+    const QList<int> pages = ReportPrinter::pagesToPrint(printer, m_view->pageCount(), m_view->currentPage());
+    const PaintOptions options = PrinterCalibration::printOptions(printer);
+    const bool done =
+        runWithProgress(QStringLiteral("正在列印⋯"), [&](const ReportPrinter::Progress& progress) {
+            return ReportPrinter::print(*m_report, printer, pages, options, progress);
+        });
+    showNotice(done ? QStringLiteral("已送出 %1 頁。").arg(pages.size()) : QStringLiteral("列印未完成。"),
+               !done);
+    return done;
+}
+
+void PreviewWindow::exportPdf()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString suggested =
+        folder + QLatin1Char('/') + PreviewExport::defaultFileName(*m_report, QDate::currentDate());
+    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("匯出 PDF"), suggested,
+                                                    QStringLiteral("PDF 檔 (*.pdf)"));
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".pdf");
+    exportPdfTo(fileName);
+}
+
+bool PreviewWindow::exportPdfTo(const QString& fileName)
+{
+    const bool done =
+        runWithProgress(QStringLiteral("正在匯出 PDF⋯"), [&](const ReportPrinter::Progress& progress) {
+            return PreviewExport::writePdf(*m_report, fileName, progress);
+        });
+    if (done)
+        showNotice(QStringLiteral("已匯出 %1。").arg(QDir::toNativeSeparators(fileName)));
+    else
+        showNotice(QStringLiteral("PDF 未匯出。"), true);
+    return done;
+}
+
+void PreviewWindow::calibratePrinter()
+{
+    CalibrationDialog dialog(QPrinter().printerName(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        showNotice(QStringLiteral("已儲存印表機 %1 的校正。").arg(dialog.printerName()));
+}
+
+} // namespace quorrel

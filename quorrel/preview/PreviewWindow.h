@@ -1,0 +1,73 @@
+#pragma once
+
+#include "quorrel/engine/Report.h"
+#include "quorrel/preview/ReportPrinter.h"
+
+#include <QDialog>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPrinter;
+class QSpinBox;
+class QToolBar;
+
+namespace quorrel {
+
+class PageView;
+
+/// The preview of one report: its pages, zoom and page navigation, printing, PDF export,
+/// the first free label of a part-used sheet, and a fresh look whenever the template file is
+/// saved.
+class PreviewWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewWindow(std::unique_ptr<Report> report, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    PageView* pageView() const { return m_view; }
+
+    /// Asks for a printer in the print dialog and prints.
+    void print();
+    /// Prints the pages that printer's range names, with that printer's calibration.
+    bool printTo(QPrinter& printer);
+    /// Asks for a file name and exports every page.
+    void exportPdf();
+    bool exportPdfTo(const QString& fileName);
+    void calibratePrinter();
+
+private:
+    void buildToolBar(QToolBar* bar);
+    void updateCounts();
+    void updateFirstLabelBox();
+    void showNotice(const QString& text, bool failure = false);
+    void watchTemplate();
+    void templateFolderChanged();
+    void reloadTemplate();
+    void setFirstLabel(int label);
+    void zoomChosen(int index);
+    void showZoom(int percent);
+    bool runWithProgress(const QString& label,
+                         const std::function<bool(const ReportPrinter::Progress&)>& work);
+
+    std::unique_ptr<Report> m_report;
+    PageView* m_view;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_pageTotal = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QSpinBox* m_firstLabelBox = nullptr;
+    QAction* m_firstLabelAction = nullptr;
+    QLabel* m_counts;
+    QLabel* m_notice;
+    QFileSystemWatcher m_watcher;
+    QTimer m_reloadTimer;
+    bool m_busy = false;
+};
+
+} // namespace quorrel

@@ -1,0 +1,76 @@
+#include "quorrel/preview/ReportPrinter.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace quorrel {
+
+void ReportPrinter::prepare(QPrinter& printer, const Report& report)
+{
+    printer.setPageLayout(report.pageLayout());
+    printer.setFullPage(true);
+    printer.setDocName(report.title());
+}
+
+QList<int> ReportPrinter::pagesToPrint(const QPrinter& printer, int pageCount, int currentPage)
+{
+    QList<int> pages;
+    int first = 0;
+    int last = pageCount - 1;
+    switch (printer.printRange()) {
+    case QPrinter::PageRange:
+        first = std::max(0, printer.fromPage() - 1);
+        last = std::min(pageCount - 1, printer.toPage() - 1);
+        break;
+    case QPrinter::CurrentPage:
+        first = last = std::clamp(currentPage, 0, pageCount - 1);
+        break;
+    case QPrinter::AllPages:
+    case QPrinter::Selection:
+        break;
+    }
+    for (int page = first; page <= last; ++page)
+        pages.append(page);
+    return pages;
+}
+
+bool ReportPrinter::print(const Report& report, QPrinter& printer, const QList<int>& pages,
+                          const PaintOptions& options, const Progress& progress)
+{
+    QList<int> all;
+    // Where the printer makes its copies itself, it is told their number; otherwise we repeat.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    for (int copy = 0; copy < copies; ++copy)
+        all += pages;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        const QString where =
+            printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
+        throw Error(QStringLiteral("無法開始列印到 %1。").arg(where));
+    }
+    if (!paintPages(report, printer, painter, all, options, progress)) {
+        printer.abort();
+        painter.end();
+        return false;
+    }
+    painter.end();
+    return true;
+}
+
+bool ReportPrinter::paintPages(const Report& report, QPagedPaintDevice& device, QPainter& painter,
+                               const QList<int>& pages, const PaintOptions& options, const Progress& progress)
+{
+    const int total = int(pages.size());
+    for (int i = 0; i < total; ++i) {
+        if (progress && !progress(i, total))
+            return false;
+        if (i > 0 && !device.newPage())
+            throw Error(QStringLiteral("無法開始第 %1 頁。").arg(pages.at(i) + 1));
+        report.paintPage(painter, pages.at(i), options);
+    }
+    return !progress || progress(total, total);
+}
+
+} // namespace quorrel

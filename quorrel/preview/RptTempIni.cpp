@@ -1,0 +1,81 @@
+#include "quorrel/preview/RptTempIni.h"
+
+#include "core/Big5Codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace quorrel {
+namespace {
+
+// A path as the program wrote it. The program folder may have been written with Windows
+// separators before the relative name; a name that does not exist as written is tried with
+// forward slashes. Relative paths are taken from the INI file's own folder.
+QString resolvePath(const QString& written, const QDir& iniFolder)
+{
+    const QString asWritten = iniFolder.absoluteFilePath(written);
+    if (QFileInfo::exists(asWritten) || !written.contains(QLatin1Char('\\')))
+        return asWritten;
+    const QString withSlashes =
+        iniFolder.absoluteFilePath(QString(written).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return QFileInfo::exists(withSlashes) ? withSlashes : asWritten;
+}
+
+} // namespace
+
+QString RptTempIni::decodeValue(QByteArray raw)
+{
+    raw = raw.trimmed();
+    if (raw.size() >= 2 && raw.startsWith('"') && raw.endsWith('"'))
+        raw = raw.mid(1, raw.size() - 2);
+    return kovrin::Big5Codec::decode(raw);
+}
+
+Report::Sources RptTempIni::read(const QString& iniPath)
+{
+    QFile file(iniPath);
+    if (!file.exists())
+        throw Error(QStringLiteral("找不到列印設定檔 %1。").arg(QDir::toNativeSeparators(iniPath)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("無法讀取列印設定檔 %1：%2。")
+                        .arg(QDir::toNativeSeparators(iniPath), file.errorString()));
+
+    QHash<QByteArray, QByteArray> values; // key in lower case -> raw value, section rpttemp only
+    bool inSection = false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            inSection = close > 0 && line.mid(1, close - 1).trimmed().toLower() == "rpttemp";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inSection || equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed().toLower();
+        if (!values.contains(key)) // the first of repeated keys counts, as with the Windows reader
+            values.insert(key, line.mid(equals + 1));
+    }
+
+    const QDir folder = QFileInfo(iniPath).absoluteDir();
+    auto path = [&](const char* key) {
+        const auto found = values.constFind(QByteArray(key));
+        const QString value = found == values.cend() ? QString() : decodeValue(*found);
+        if (value.isEmpty())
+            throw Error(QStringLiteral("列印設定檔 %1 的 [rpttemp] 區段沒有 %2 的值。")
+                            .arg(QDir::toNativeSeparators(iniPath), QLatin1String(key)));
+        return resolvePath(value, folder);
+    };
+    Report::Sources sources;
+    sources.templatePath = path("path");
+    sources.dataPath = path("tempfile");
+    sources.storePath = path("tempfile2");
+    return sources;
+}
+
+} // namespace quorrel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "quorrel/engine/Report.h"
+
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+
+/// A report with simple known pages, standing in for the engine: each page shows its number
+/// and a frame, and every paint call is recorded with its options. Its "template" is a text
+/// file of key=value lines (pages, caption) that reloadTemplate() reads; a line "broken" makes
+/// it fail as a bad template does.
+class FakeReport : public quorrel::Report
+{
+public:
+    struct Call
+    {
+        int page;
+        quorrel::PaintOptions options;
+        bool onMainThread;
+    };
+
+    FakeReport(int pages, int records, QString templatePath = {});
+
+    void setLabelsPerSheet(int labels) { m_labelsPerSheet = labels; }
+    void setHasCustomerData(bool has) { m_hasCustomerData = has; }
+    QString caption() const { return m_caption; }
+
+    QString title() const override { return QStringLiteral("郵遞標籤"); }
+    QPageLayout pageLayout() const override;
+    int recordCount() const override { return m_records; }
+    bool hasCustomerData() const override { return m_hasCustomerData; }
+    int pageCount() const override;
+    int labelsPerSheet() const override { return m_labelsPerSheet; }
+    int firstLabel() const override { return m_firstLabel; }
+    void setFirstLabel(int label) override { m_firstLabel = label; }
+    void reloadTemplate() override;
+    QString templatePath() const override { return m_templatePath; }
+    void paintPage(QPainter& painter, int page, const quorrel::PaintOptions& options) const override;
+
+    QList<Call> calls() const;
+    QSet<int> paintedPages() const;
+    void forgetCalls();
+
+private:
+    int m_pages;
+    int m_records;
+    QString m_templatePath;
+    QString m_caption = QStringLiteral("first");
+    int m_labelsPerSheet = 0;
+    int m_firstLabel = 1;
+    bool m_hasCustomerData = true;
+    mutable QMutex m_mutex;
+    mutable QList<Call> m_calls;
+};

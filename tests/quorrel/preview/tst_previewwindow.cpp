@@ -1,0 +1,486 @@
+#include "FakeReport.h"
+#include "ModalAnswerer.h"
+#include "quorrel/preview/CalibrationDialog.h"
+#include "quorrel/preview/CalibrationPage.h"
+#include "quorrel/preview/PageView.h"
+#include "quorrel/preview/PreviewExport.h"
+#include "quorrel/preview/PreviewWindow.h"
+#include "quorrel/preview/PrinterCalibration.h"
+#include "quorrel/preview/ReportPrinter.h"
+#include "quorrel/preview/TileCache.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using quorrel::PageView;
+using quorrel::PreviewWindow;
+using quorrel::PrinterCalibration;
+
+namespace {
+
+/// A preview window over a fake report, shown and active as the operator sees it.
+struct Preview
+{
+    FakeReport* report;
+    PreviewWindow window;
+
+    explicit Preview(std::unique_ptr<FakeReport> fake) : report(fake.get()), window(std::move(fake))
+    {
+        window.resize(1000, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    PageView* view() const { return window.pageView(); }
+    QSpinBox* box(const char* name) const { return window.findChild<QSpinBox*>(QLatin1String(name)); }
+    QString statusText() const
+    {
+        QStringList texts;
+        for (const QLabel* label : window.findChild<QStatusBar*>()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(QLatin1Char('|'));
+    }
+    /// Waits until every visible piece of page is on the screen.
+    bool waitShown(int page)
+    {
+        const bool ok = QTest::qWaitFor([&] { return view()->isPageShown(page); });
+        if (!ok)
+            qWarning() << "page" << page << "not shown; it lies at" << view()->pageRect(page) << "in"
+                       << view()->viewport()->rect();
+        return ok;
+    }
+};
+
+int pdfPages(const QString& file)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    if (!info.waitForFinished(10000))
+        return -1;
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+void clearCalibrations()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kovrin"),
+              QStringLiteral("quorrel"))
+        .clear();
+}
+
+} // namespace
+
+class tst_PreviewWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        clearCalibrations();
+    }
+    void cleanup() { clearCalibrations(); }
+
+    void opensOnPageOneAndPaintsOnlyWhatIsSeen()
+    {
+        Preview preview(std::make_unique<FakeReport>(10000, 240000));
+        QVERIFY(preview.waitShown(0));
+        QCOMPARE(preview.view()->currentPage(), 0);
+        QCOMPARE(preview.box("pageNumber")->value(), 1);
+        QTest::qWait(200); // let the look-ahead settle
+        const QSet<int> painted = preview.report->paintedPages();
+        QVERIFY2(painted.size() <= 3 && painted.contains(0), qPrintable(QString::number(painted.size())));
+        QVERIFY(preview.report->calls().size() < 40);
+        for (const FakeReport::Call& call : preview.report->calls()) {
+            QVERIFY(!call.onMainThread); // the window stays free while pages are painted
+            QVERIFY(call.options.guides);
+            QCOMPARE(call.options.offsetMm, QPointF());
+        }
+    }
+
+    void navigationKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected"); // from page 5 (0-based 4) of 10,000; -1 = the last
+        QTest::newRow("PgDn") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 5;
+        QTest::newRow("PgUp") << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 3;
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << -1;
+        QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << -1;
+    }
+    void navigationKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        Preview preview(std::make_unique<FakeReport>(10000, 240000));
+        preview.view()->goToPage(4);
+        QTest::keyClick(preview.view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const int page = expected < 0 ? 9999 : expected;
+        QCOMPARE(preview.view()->currentPage(), page);
+        QCOMPARE(preview.box("pageNumber")->value(), page + 1);
+        QVERIFY(preview.waitShown(page));
+        QVERIFY(preview.report->paintedPages().size() <= 6);
+    }
+
+    void pageNumberBoxGoesToThePage()
+    {
+        Preview preview(std::make_unique<FakeReport>(10000, 240000));
+        QSpinBox* box = preview.box("pageNumber");
+        QCOMPARE(box->maximum(), 10000);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("4321"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(preview.view()->currentPage(), 4320);
+        QVERIFY(preview.waitShown(4320));
+    }
+
+    void zoomKeysAndWheel()
+    {
+        Preview preview(std::make_unique<FakeReport>(20, 480));
+        PageView* view = preview.view();
+        QCOMPARE(view->zoomMode(), PageView::ZoomMode::FitWidth);
+        QVERIFY(qAbs(view->pageRect(0).width() - (view->viewport()->width() - 32)) <= 1);
+
+        view->setZoomPercent(100);
+        QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(view->zoomPercent(), 125);
+        QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(view->zoomPercent(), 75);
+
+        const QPoint middle = view->viewport()->rect().center();
+        auto wheel = [&](int delta) {
+            QWheelEvent event(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &event);
+        };
+        for (int i = 0; i < 10; ++i)
+            wheel(120);
+        QCOMPARE(view->zoomPercent(), PageView::kMaxZoomPercent);
+        for (int i = 0; i < 10; ++i)
+            wheel(-120);
+        QCOMPARE(view->zoomPercent(), PageView::kMinZoomPercent);
+        QCOMPARE(preview.window.findChild<QComboBox*>(QStringLiteral("zoom"))->currentText(),
+                 QStringLiteral("50%"));
+
+        // A page at 100 % is its paper's size on the screen.
+        view->setZoomPercent(100);
+        QVERIFY(qAbs(view->pageRect(0).width() - qRound(210 / 25.4 * view->logicalDpiX())) <= 1);
+
+        view->setZoomMode(PageView::ZoomMode::WholePage);
+        QVERIFY(view->viewport()->rect().contains(view->pageRect(view->currentPage())));
+        QVERIFY(preview.waitShown(view->currentPage()));
+    }
+
+    void statusLine_data()
+    {
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("customers") << true << QStringLiteral("共 240000 筆資料，10000 頁");
+        QTest::newRow("list closed") << false << QStringLiteral("沒有客戶資料");
+    }
+    void statusLine()
+    {
+        QFETCH(bool, hasData);
+        QFETCH(QString, expected);
+        auto fake = std::make_unique<FakeReport>(10000, hasData ? 240000 : 0);
+        fake->setHasCustomerData(hasData);
+        Preview preview(std::move(fake));
+        QVERIFY2(preview.statusText().contains(expected), qPrintable(preview.statusText()));
+        QVERIFY(preview.waitShown(0));
+    }
+
+    void escapeCloses()
+    {
+        Preview preview(std::make_unique<FakeReport>(3, 10));
+        QSignalSpy finished(&preview.window, &QDialog::finished);
+        QTest::keyClick(preview.view(), Qt::Key_Escape);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+        QVERIFY(!preview.window.isVisible());
+    }
+
+    void firstLabelGoesToTheReport()
+    {
+        auto fake = std::make_unique<FakeReport>(0, 24);
+        fake->setLabelsPerSheet(24);
+        Preview preview(std::move(fake));
+        QSpinBox* box = preview.box("firstLabel");
+        QVERIFY(box->isVisibleTo(&preview.window));
+        QCOMPARE(box->minimum(), 1);
+        QCOMPARE(box->maximum(), 24);
+        QCOMPARE(preview.view()->pageCount(), 1);
+        QVERIFY(preview.waitShown(0));
+
+        preview.report->forgetCalls();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("5"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(preview.report->firstLabel(), 5);
+        // 24 labels from the fifth place take a second sheet; the preview shows it anew.
+        QCOMPARE(preview.view()->pageCount(), 2);
+        QVERIFY(preview.statusText().contains(QStringLiteral("2 頁")));
+        QVERIFY(preview.waitShown(0));
+        QVERIFY(preview.report->paintedPages().contains(0));
+    }
+
+    void firstLabelHiddenForOtherReports()
+    {
+        Preview preview(std::make_unique<FakeReport>(3, 3));
+        QVERIFY(!preview.box("firstLabel")->isVisibleTo(&preview.window));
+    }
+
+    void calibrationKeptPerPrinter()
+    {
+        PrinterCalibration office;
+        office.offsetMm = QPointF(1.5, -0.7);
+        office.scale = 0.99;
+        PrinterCalibration::save(QStringLiteral("Office/Laser 2"), office);
+        PrinterCalibration::save(QStringLiteral("Counter"), PrinterCalibration{QPointF(-2, 3), 1.0});
+
+        const PrinterCalibration read = PrinterCalibration::load(QStringLiteral("Office/Laser 2"));
+        QCOMPARE(read.offsetMm, QPointF(1.5, -0.7));
+        QCOMPARE(read.scale, 0.99);
+        QCOMPARE(PrinterCalibration::load(QStringLiteral("Counter")).offsetMm, QPointF(-2, 3));
+        QVERIFY(PrinterCalibration::load(QStringLiteral("Office")).isIdentity());
+    }
+
+    void calibrationMovesPrintedPagesOnly()
+    {
+        PrinterCalibration::save(QStringLiteral("Office"), PrinterCalibration{QPointF(2.5, -1.0), 1.01});
+        Preview preview(std::make_unique<FakeReport>(6, 6));
+        QVERIFY(preview.waitShown(0));
+
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+        quorrel::ReportPrinter::prepare(printer, *preview.report);
+        preview.report->forgetCalls();
+        quorrel::PaintOptions options = PrinterCalibration::printOptions(printer);
+        QCOMPARE(options.offsetMm, QPointF()); // a file is not the calibrated printer
+        options.offsetMm = PrinterCalibration::load(QStringLiteral("Office")).offsetMm;
+        options.scale = PrinterCalibration::load(QStringLiteral("Office")).scale;
+        QVERIFY(quorrel::ReportPrinter::print(*preview.report, printer, {0, 1}, options, {}));
+
+        // The window's own pages may still be painting on its workers meanwhile.
+        QList<FakeReport::Call> printed;
+        for (const FakeReport::Call& call : preview.report->calls()) {
+            if (call.onMainThread)
+                printed << call;
+            else
+                QCOMPARE(call.options.offsetMm, QPointF());
+        }
+        QCOMPARE(printed.size(), 2);
+        for (const FakeReport::Call& call : printed) {
+            QCOMPARE(call.options.offsetMm, QPointF(2.5, -1.0));
+            QCOMPARE(call.options.scale, 1.01);
+            QVERIFY(!call.options.guides);
+        }
+        QCOMPARE(pdfPages(printer.outputFileName()), 2);
+
+        // Meanwhile the preview goes on without any of it.
+        preview.report->forgetCalls();
+        preview.view()->goToPage(4);
+        QVERIFY(preview.waitShown(4));
+        for (const FakeReport::Call& call : preview.report->calls()) {
+            QCOMPARE(call.options.offsetMm, QPointF());
+            QCOMPARE(call.options.scale, 1.0);
+            QVERIFY(call.options.guides);
+        }
+    }
+
+    void windowPrintsTheChosenRange()
+    {
+        Preview preview(std::make_unique<FakeReport>(8, 8));
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("range.pdf")));
+        quorrel::ReportPrinter::prepare(printer, *preview.report);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(3, 5);
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
+        QVERIFY(printer.fullPage());
+        preview.report->forgetCalls();
+        QVERIFY(preview.window.printTo(printer));
+        QList<int> pages;
+        for (const FakeReport::Call& call : preview.report->calls()) {
+            if (call.onMainThread)
+                pages << call.page;
+        }
+        QCOMPARE(pages, (QList<int>{2, 3, 4}));
+        QCOMPARE(pdfPages(printer.outputFileName()), 3);
+    }
+
+    void ctrlPOpensThePrintDialog()
+    {
+        Preview preview(std::make_unique<FakeReport>(4, 4));
+        ModalAnswerer answerer; // closes the dialog unanswered
+        preview.report->forgetCalls();
+        QTest::keyClick(preview.view(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).caption, QStringLiteral("列印"));
+        for (const FakeReport::Call& call : preview.report->calls())
+            QVERIFY(!call.onMainThread); // cancelled: nothing printed
+    }
+
+    void exportWritesEveryPageAndCanStop()
+    {
+        Preview preview(std::make_unique<FakeReport>(5, 5));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("out.pdf"));
+        QVERIFY(preview.window.exportPdfTo(file));
+        QCOMPARE(pdfPages(file), 5);
+
+        const QString stopped = dir.filePath(QStringLiteral("stopped.pdf"));
+        QVERIFY(!quorrel::PreviewExport::writePdf(*preview.report, stopped,
+                                                  [](int done, int) { return done < 2; }));
+        QVERIFY(!QFile::exists(stopped));
+
+        QCOMPARE(quorrel::PreviewExport::defaultFileName(*preview.report, QDate(2026, 12, 15)),
+                 QStringLiteral("郵遞標籤-20261215.pdf"));
+    }
+
+    void ctrlEExportsUnderTheSuggestedName()
+    {
+        Preview preview(std::make_unique<FakeReport>(3, 3));
+        QTemporaryDir dir;
+        const QString name = quorrel::PreviewExport::defaultFileName(*preview.report, QDate::currentDate());
+        QString suggested;
+        ModalAnswerer answerer({[&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return;
+            suggested = dialog->selectedFiles().value(0);
+            dialog->setDirectory(dir.path()); // the name stays as suggested
+            QMetaObject::invokeMethod(dialog, "accept");
+        }});
+        QTest::keyClick(preview.view(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY2(suggested.endsWith(QLatin1Char('/') + name), qPrintable(suggested));
+        QCOMPARE(pdfPages(dir.filePath(name)), 3);
+        QVERIFY(preview.statusText().contains(QStringLiteral("已匯出")));
+    }
+
+    void calibrationDialogStoresWhatIsEntered()
+    {
+        PrinterCalibration::save(QStringLiteral("Counter"), PrinterCalibration{QPointF(0.5, 0.5), 1.0});
+        quorrel::CalibrationDialog dialog(QStringLiteral("Counter"));
+        const QList<QDoubleSpinBox*> boxes = dialog.findChildren<QDoubleSpinBox*>();
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes.at(0)->value(), 0.5); // what was kept for this printer
+        auto type = [](QDoubleSpinBox* box, const QString& text) {
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        };
+        type(boxes.at(0), QStringLiteral("-1.2"));
+        type(boxes.at(1), QStringLiteral("0.8"));
+        type(boxes.at(2), QStringLiteral("99.5"));
+        dialog.accept();
+        const PrinterCalibration stored = PrinterCalibration::load(QStringLiteral("Counter"));
+        QCOMPARE(stored.offsetMm, QPointF(-1.2, 0.8));
+        QCOMPARE(stored.scale, 0.995);
+        QVERIFY(PrinterCalibration::load(QStringLiteral("Office")).isIdentity());
+    }
+
+    void templateEditsAreReloaded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kovrin1.rtm"));
+        auto write = [&](const QByteArray& text) {
+            // As editors do: a new file renamed over the old one.
+            QFile file(path + QStringLiteral(".new"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            file.close();
+            QFile::remove(path);
+            QVERIFY(QFile::rename(file.fileName(), path));
+        };
+        write("pages=3\ncaption=first\n");
+        Preview preview(std::make_unique<FakeReport>(3, 3, path));
+        QVERIFY(preview.waitShown(0));
+
+        write("pages=7\ncaption=second\n");
+        QTRY_COMPARE(preview.view()->pageCount(), 7);
+        QCOMPARE(preview.report->caption(), QStringLiteral("second"));
+        QVERIFY(preview.statusText().contains(QStringLiteral("7 頁")));
+        QVERIFY(preview.waitShown(0));
+
+        write("pages=2\nbroken\n");
+        QTRY_VERIFY(preview.statusText().contains(QStringLiteral("line 2, column 1")));
+        QVERIFY(preview.statusText().contains(QStringLiteral("仍顯示上次的版面")));
+        QCOMPARE(preview.view()->pageCount(), 7);
+        QCOMPARE(preview.report->caption(), QStringLiteral("second"));
+
+        // Mended again: the watch survived the replaced files.
+        write("pages=4\ncaption=third\n");
+        QTRY_COMPARE(preview.view()->pageCount(), 4);
+        QVERIFY(preview.statusText().contains(QStringLiteral("已重新載入")));
+    }
+
+    void tileCacheDropsTheLeastRecentlyUsed()
+    {
+        QImage tile(QSize(16, 16), QImage::Format_RGB32); // 1 KiB
+        quorrel::TileCache cache(3 * tile.sizeInBytes());
+        for (int page = 0; page < 3; ++page)
+            cache.insert({page, 0, 0}, tile);
+        QVERIFY(cache.find({0, 0, 0})); // page 0 is used again: page 1 is now the oldest
+        cache.insert({3, 0, 0}, tile);
+        QCOMPARE(cache.count(), 3);
+        QVERIFY(!cache.contains({1, 0, 0}));
+        QVERIFY(cache.contains({0, 0, 0}) && cache.contains({2, 0, 0}) && cache.contains({3, 0, 0}));
+        cache.setBudget(tile.sizeInBytes());
+        QCOMPARE(cache.count(), 1);
+        QVERIFY(cache.contains({3, 0, 0}));
+        QCOMPARE(cache.bytes(), tile.sizeInBytes());
+    }
+
+    void calibrationPageHasItsMarks()
+    {
+        QImage image(QSize(827, 1170), QImage::Format_RGB32); // A4 at 100 dpi
+        image.setDotsPerMeterX(3937);
+        image.setDotsPerMeterY(3937);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        quorrel::CalibrationPage::paint(painter, QSizeF(210, 297));
+        painter.end();
+        const qreal pxPerMm = 3937 / 1000.0;
+        auto dark = [&](QPointF mm) { // anything drawn within a pixel of the spot
+            const QPoint at = (mm * pxPerMm).toPoint();
+            int least = 255;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    least = std::min(least, qGray(image.pixel(at + QPoint(dx, dy))));
+            return least < 160;
+        };
+        for (const QPointF& centre : quorrel::CalibrationPage::crosshairs(QSizeF(210, 297))) {
+            QVERIFY2(dark(centre + QPointF(5, 0)) && dark(centre + QPointF(0, -5)),
+                     qPrintable(QString::number(centre.x())));
+            QVERIFY(!dark(centre + QPointF(5, 5)));
+        }
+        const QPointF ruler = quorrel::CalibrationPage::kRulerOrigin;
+        QVERIFY(dark(ruler + QPointF(100, -2)));  // the tick at 100 mm
+        QVERIFY(!dark(ruler + QPointF(102, -2))); // and nothing past it
+    }
+};
+
+QTEST_MAIN(tst_PreviewWindow)
+#include "tst_previewwindow.moc"

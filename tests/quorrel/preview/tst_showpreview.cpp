@@ -1,0 +1,122 @@
+#include "MessageBoxReader.h"
+#include "core/Big5Codec.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+namespace {
+
+/// A program folder holding a copy of the previewer library, as the program ships it.
+struct LibraryFolder
+{
+    QTemporaryDir dir;
+    QString library;
+
+    LibraryFolder()
+    {
+        library = dir.filePath(QStringLiteral("libquorrel.so"));
+        QFile::copy(QStringLiteral(QUORREL_LIBRARY), library);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray big5(const QString& text)
+    {
+        return kovrin::Big5Codec::encode(text).value_or(QByteArray());
+    }
+};
+
+} // namespace
+
+class tst_ShowPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exportsOnlyShowPreview()
+    {
+        QProcess nm;
+        nm.start(QStringLiteral("nm"),
+                 {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(QUORREL_LIBRARY)});
+        QVERIFY(nm.waitForFinished(30000));
+        QCOMPARE(nm.exitCode(), 0);
+        QStringList names;
+        for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 3)
+                names << QString::fromLatin1(fields.at(2));
+        }
+        QCOMPARE(names, QStringList{QStringLiteral("ShowPreview")});
+    }
+
+    void failureIsShownAndTheCallReturns_data()
+    {
+        QTest::addColumn<QString>("ini");          // rpttemp.ini's text; {dir} is the folder; empty: no file
+        QTest::addColumn<QString>("templateFile"); // made beside it with text that is no template
+        QTest::addColumn<QStringList>("expected"); // in the message
+        const QString keys = QStringLiteral(
+            "path={dir}/rtm/範本一.rtm\r\ntempfile={dir}/temp.cds\r\ntempfile2={dir}/temp2.cds\r\n");
+        QTest::newRow("no rpttemp.ini")
+            << QString() << QString() << QStringList{QStringLiteral("rpttemp.ini"), QStringLiteral("找不到")};
+        QTest::newRow("no path key") << QStringLiteral("[rpttemp]\r\ntempfile={dir}/temp.cds\r\n")
+                                     << QString()
+                                     << QStringList{QStringLiteral("rpttemp.ini"), QStringLiteral("path")};
+        QTest::newRow("keys in another section")
+            << QStringLiteral("[other]\r\n") + keys << QString() << QStringList{QStringLiteral("[rpttemp]")};
+        QTest::newRow("template missing")
+            << QStringLiteral("[rpttemp]\r\n") + keys << QString()
+            << QStringList{QStringLiteral("找不到報表範本"), QStringLiteral("/rtm/範本一.rtm")};
+        QTest::newRow("bad template, names in other case")
+            << QStringLiteral("; written by the program\r\n[RptTemp]\r\n") +
+                   QString(keys).replace(QStringLiteral("path="), QStringLiteral("PATH="))
+            << QStringLiteral("rtm/範本一.rtm") << QStringList{QStringLiteral("/rtm/範本一.rtm")};
+        QTest::newRow("Windows separators")
+            << QStringLiteral("[rpttemp]\r\npath=\"{dir}\\rtm\\Kovrin1.rtm\"\r\ntempfile={dir}\\temp."
+                              "cds\r\ntempfile2={dir}\\temp2.cds\r\n")
+            << QStringLiteral("rtm/Kovrin1.rtm") << QStringList{QStringLiteral("/rtm/Kovrin1.rtm")};
+    }
+    void failureIsShownAndTheCallReturns()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, templateFile);
+        QFETCH(QStringList, expected);
+        LibraryFolder folder;
+        QVERIFY(QFile::exists(folder.library));
+        if (!ini.isEmpty())
+            folder.write(QStringLiteral("rpttemp.ini"), LibraryFolder::big5(QString(ini).replace(
+                                                            QStringLiteral("{dir}"), folder.dir.path())));
+        if (!templateFile.isEmpty())
+            folder.write(templateFile, "{ this is not a template");
+
+        const QByteArray file = QFile::encodeName(folder.library);
+        void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(handle, dlerror());
+        auto* showPreview = reinterpret_cast<void (*)()>(dlsym(handle, "ShowPreview"));
+        QVERIFY(showPreview);
+        {
+            MessageBoxReader reader;
+            showPreview();
+            QCOMPARE(reader.boxes().size(), 1);
+            const MessageBoxReader::Box& box = reader.boxes().constFirst();
+            QCOMPARE(box.caption, QStringLiteral("報表預覽"));
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            for (const QString& part : std::as_const(expected))
+                QVERIFY2(box.text.contains(part), qPrintable(box.text));
+        }
+        QCOMPARE(dlclose(handle), 0);
+        // Released: nothing of it stays loaded after the call.
+        QVERIFY(!dlopen(file.constData(), RTLD_NOW | RTLD_NOLOAD));
+    }
+};
+
+QTEST_MAIN(tst_ShowPreview)
+#include "tst_showpreview.moc"
