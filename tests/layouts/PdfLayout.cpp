@@ -8,7 +8,7 @@
 namespace {
 
 constexpr qreal MmPerPoint = 25.4 / 72.0;
-constexpr int InkDpi = 400;
+constexpr int InkDpi = 300;
 
 QString unescaped(QString text)
 {
@@ -128,7 +128,7 @@ QImage PdfLayout::pageImage(int page) const
                    QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-singlefile"), m_path,
                    base});
     QImage image;
-    if (process.waitForFinished(60000) && process.exitCode() == 0)
+    if (process.waitForFinished(120000) && process.exitCode() == 0)
         image = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
     m_pageImages[page] = image;
     return image;

@@ -9,7 +9,8 @@
 
 /// What poppler finds in a PDF (pdftotext -bbox-layout): pages, lines and words placed in
 /// millimetres from the paper's top left corner; and how tall the printed ink of a region is
-/// (pdftoppm at 400 dpi), which is what a reader and the post's machines see of a character.
+/// (pdftoppm at 300 dpi, a pixel of 0.085 mm), which is what a reader and the post's machines see of a
+/// character.
 class PdfLayout
 {
 public:
