@@ -11,7 +11,8 @@
 #
 # It builds into build-bench/ (Release), makes the demo database once and keeps it in
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
-# and, where they are built, build-bench/bench/startup_bench and build-bench/bench/grid_bench
+# and, where they are built, build-bench/bench/startup_bench, build-bench/bench/grid_bench and
+# build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine)
 # (the grid on the embedded engine only, a scratch copy of the database each run). Figures vary
 # with the machine's load: run it on a quiet machine.
 set -euo pipefail
@@ -56,6 +57,9 @@ if [ -f bench/startup_bench.cpp ]; then
 fi
 if [ -f bench/grid_bench.cpp ]; then
     targets+=(grid_bench)
+fi
+if [ -f bench/report_bench.cpp ] && [ -d quorrel/engine ]; then
+    targets+=(report_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -186,5 +190,10 @@ if [ -x "$build/bench/grid_bench" ]; then
     load
     QT_QPA_PLATFORM=offscreen "$build/bench/grid_bench" --database "$database" \
         --repeat "$repeat" --actions "$updates"
+fi
+if [ -x "$build/bench/report_bench" ]; then
+    echo
+    load
+    QT_QPA_PLATFORM=offscreen "$build/bench/report_bench"
 fi
 load

@@ -35,7 +35,7 @@ QFont makeFont(const FontSpec& spec, qreal points)
     font.setPixelSize(std::max(1, qRound(points * MmPerPoint * U)));
     font.setBold(spec.bold);
     font.setItalic(spec.italic);
-    // Sizes in hundredths of a millimetre: no hinting, so text measures alike on screen and paper.
+    // Sizes in twentieths of a millimetre: no hinting, so text measures alike on screen and paper.
     font.setHintingPreference(QFont::PreferNoHinting);
     // Shaping swaps Noto CJK's digits for glyphs that have no character, so a PDF's digits
     // could not be searched or copied; Latin and digits need no shaping.
@@ -66,6 +66,16 @@ QStringList evaluatedLines(const Element& element, const ValueContext& context)
 }
 
 } // namespace
+
+void ElementPainter::prepare(Element& element)
+{
+    element.preparedFont = makeFont(element.font, element.font.size);
+    if (element.letterSpacing != 0)
+        element.preparedFont.setLetterSpacing(QFont::AbsoluteSpacing, element.letterSpacing * U);
+    const QFontMetricsF metrics(element.preparedFont);
+    element.ascent = metrics.ascent();
+    element.descent = metrics.descent();
+}
 
 QString ElementPainter::defaultFamily()
 {
@@ -131,23 +141,28 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
         return;
     const QRectF area = units(box);
     const int flags = int(element.align) | (element.wrap ? Qt::TextWordWrap : 0);
+    const bool oneLine = lines.size() == 1 && !element.wrap;
     qreal points = element.font.size;
-    QFont font = makeFont(element.font, points);
-    if (element.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, element.letterSpacing * U);
+    QFont font = element.preparedFont;
 
     auto fits = [&](const QFont& f, qreal* needed) {
         const QFontMetricsF metrics(f);
+        if (oneLine) {
+            *needed = metrics.horizontalAdvance(text);
+            return *needed <= area.width() + 0.5;
+        }
         const QRectF bounds = metrics.boundingRect(QRectF(0, 0, area.width(), 1e9), flags, text);
         const qreal height = bounds.height() * element.lineHeight;
         *needed = bounds.width();
         return bounds.width() <= area.width() + 0.5 && (area.height() <= 0 || height <= area.height() + 0.5);
     };
+    bool shrunk = false;
     if (element.minSize > 0 && element.minSize < points) {
         qreal width = 0;
         if (!fits(font, &width)) {
+            shrunk = true;
             // One line shrinks in proportion; wrapped text in steps of a quarter point.
-            if (!element.wrap && lines.size() == 1 && width > 0)
+            if (oneLine && width > 0)
                 points = std::max(element.minSize, std::floor(points * area.width() / width * 4) / 4);
             else
                 points -= 0.25;
@@ -158,6 +173,29 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
                 points = std::max(element.minSize, points - 0.25);
             }
         }
+    }
+    if (oneLine) {
+        // The common case, a label's line: placed by its baseline, without a layout.
+        qreal ascent = element.ascent, descent = element.descent;
+        if (shrunk) {
+            const QFontMetricsF metrics(font);
+            ascent = metrics.ascent();
+            descent = metrics.descent();
+        }
+        qreal x = area.left();
+        if (element.align & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+            x = element.align & Qt::AlignRight ? area.right() - width : area.left() + (area.width() - width) / 2;
+        }
+        qreal baseline = area.top() + ascent;
+        if (element.align & Qt::AlignBottom)
+            baseline = area.bottom() - descent;
+        else if (element.align & Qt::AlignVCenter)
+            baseline = area.top() + (area.height() - ascent - descent) / 2 + ascent;
+        painter.setFont(font);
+        painter.setPen(element.color);
+        painter.drawText(QPointF(x, baseline), text);
+        return;
     }
     painter.setFont(font);
     painter.setPen(element.color);
@@ -212,8 +250,7 @@ void ElementPainter::paintVerticalText(QPainter& painter, const Element& element
             break;
         points = std::max(element.minSize, points - 0.25);
     }
-    const QFont font = makeFont(element.font, points);
-    painter.setFont(font);
+    painter.setFont(points == element.font.size ? element.preparedFont : makeFont(element.font, points));
     painter.setPen(element.color);
     for (int c = 0; c < columns.size(); ++c) {
         const QStringList& column = columns[c];
@@ -244,7 +281,7 @@ void ElementPainter::paintBoxes(QPainter& painter, const Element& element, const
         i += pair ? 1 : 0;
     }
     const bool frames = element.frame && (guides || element.frameLayer == Element::Layer::Print);
-    painter.setFont(makeFont(element.font, element.font.size));
+    painter.setFont(element.preparedFont);
     for (int i = 0; i < element.boxCount; ++i) {
         const QRectF cell(box.left() + i * (element.boxWidth + element.boxGap), box.top(), element.boxWidth,
                           element.boxHeight);

@@ -6,14 +6,19 @@ class QPainter;
 
 namespace quorrel {
 
-/// Paints template elements onto a painter whose unit is a hundredth of a millimetre.
+/// Paints template elements onto a painter whose unit is a twentieth of a millimetre.
 class ElementPainter
 {
 public:
-    static constexpr qreal UnitsPerMm = 100;
+    /// Fonts get whole pixel sizes in this unit: fine enough for sizes (0.05 mm), and coarse
+    /// enough that glyphs up to 36 pt stay under 256 pixels, which Qt's glyph cache keeps.
+    static constexpr qreal UnitsPerMm = 20;
 
     /// The CJK family used where a template names none: the first installed of a short list.
     static QString defaultFamily();
+
+    /// Makes the element's font once, before any page is painted.
+    static void prepare(Element& element);
 
     /// Paints element at origin (mm), its values taken from context; guides says whether the
     /// guide layer is shown (the caller leaves out guide elements, this covers box frames).

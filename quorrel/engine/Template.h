@@ -3,6 +3,7 @@
 #include "quorrel/engine/ValueText.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPageLayout>
 #include <QRectF>
@@ -39,6 +40,9 @@ struct Element
     // text, vtext, boxes, barcode
     std::vector<ValueText> lines; ///< one per line of text (barcode: the value)
     FontSpec font;
+    QFont preparedFont;     ///< font at its size, made once so that its glyphs stay cached
+    qreal ascent = 0;       ///< of preparedFont, in painting units
+    qreal descent = 0;
     qreal minSize = 0; ///< points; 0 = never shrink
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;

@@ -525,14 +525,15 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path, cons
     case Template::Kind::Grid: {
         const Reader g = root.object("grid", true);
         g.allowOnly({"columns", "rows", "labelWidth", "labelHeight", "left", "top", "pitchX", "pitchY", "order"});
-        t.grid.columns = g.integer("columns", 1, 1, MaxCount, true);
-        t.grid.rows = g.integer("rows", 1, 1, MaxCount, true);
+        t.grid.columns = g.integer("columns", 1, 1, 100, true);
+        t.grid.rows = g.integer("rows", 1, 1, 100, true);
         t.grid.labelWidth = g.number("labelWidth", 0, 1, MaxMm, true);
         t.grid.labelHeight = g.number("labelHeight", 0, 1, MaxMm, true);
         t.grid.left = g.number("left", 0, 0, MaxMm);
         t.grid.top = g.number("top", 0, 0, MaxMm);
-        t.grid.pitchX = g.number("pitchX", t.grid.labelWidth, 0, MaxMm);
-        t.grid.pitchY = g.number("pitchY", t.grid.labelHeight, 0, MaxMm);
+        // Labels on a sheet lie side by side: a pitch is at least the label's size.
+        t.grid.pitchX = g.number("pitchX", t.grid.labelWidth, t.grid.labelWidth, MaxMm);
+        t.grid.pitchY = g.number("pitchY", t.grid.labelHeight, t.grid.labelHeight, MaxMm);
         t.grid.byColumn = g.choice("order", {"rows", "columns"}, 0) == 1;
         const qreal right = t.grid.left + (t.grid.columns - 1) * t.grid.pitchX + t.grid.labelWidth;
         const qreal bottom = t.grid.top + (t.grid.rows - 1) * t.grid.pitchY + t.grid.labelHeight;

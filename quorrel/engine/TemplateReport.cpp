@@ -65,6 +65,12 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     };
     auto bound = std::make_shared<Bound>();
     bound->layout = TemplateReader::read(m_sources.templatePath, resolver);
+    for (auto* elements : {&bound->layout.elements, &bound->layout.table.pageHeader.elements,
+                           &bound->layout.table.detail.elements, &bound->layout.table.pageFooter.elements,
+                           &bound->layout.table.reportFooter.elements}) {
+        for (Element& element : *elements)
+            ElementPainter::prepare(element);
+    }
     try {
         if (m_customerFile)
             bound->customers = m_customerFile->readRows(customerColumns);
@@ -207,7 +213,7 @@ void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& 
     if (page < 0 || page >= pageCount() || !painter.device())
         return;
     painter.save();
-    // The painter's unit becomes a hundredth of a millimetre of paper.
+    // The painter's unit becomes a twentieth of a millimetre of paper.
     const qreal dotsPerMmX = painter.device()->logicalDpiX() / 25.4;
     const qreal dotsPerMmY = painter.device()->logicalDpiY() / 25.4;
     painter.scale(dotsPerMmX / ElementPainter::UnitsPerMm, dotsPerMmY / ElementPainter::UnitsPerMm);

@@ -134,6 +134,58 @@ private slots:
         QVERIFY2(near(words[0].mm.width(), 6 * points * MmPerPoint), qPrintable(QString::number(words[0].mm.width())));
     }
 
+    void longTextShrinksToItsBoxDownToTheMinimum_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<qreal>("expectedPoints");
+        // A 40 mm box, 12 pt text shrinking to no less than 8 pt.
+        QTest::newRow("fits") << 8 << 12.0;   // 8 ems of 12 pt: 33.9 mm
+        QTest::newRow("shrinks") << 12 << 9.4; // 12 ems must fit in 40 mm: 9.45 pt, in quarter points
+        QTest::newRow("at the minimum") << 20 << 8.0;
+    }
+
+    void longTextShrinksToItsBoxDownToTheMinimum()
+    {
+        QFETCH(int, characters);
+        QFETCH(qreal, expectedPoints);
+        const QString text = QString(s("高雄市三民區九如一路三八五號十三樓之一甲乙丙")).left(characters);
+        auto report = open(s(R"json({"kind": "page", "page": {"size": "A5"}, "elements": [
+              {"kind": "text", "x": 10, "y": 10, "width": 40, "height": 10, "font": {"size": 12}, "minSize": 8,
+               "text": "%1"}]})json").arg(text),
+                           {});
+        QVERIFY(report);
+        const PdfText pdf = render(*report);
+        const QList<PdfWord> words = pdf.find(text);
+        QCOMPARE(words.size(), 1);
+        const qreal em = words[0].mm.width() / characters;
+        QVERIFY2(std::abs(em - expectedPoints * MmPerPoint) < 0.1, qPrintable(QString::number(em / MmPerPoint)));
+        if (expectedPoints > 8)
+            QVERIFY(words[0].mm.width() <= 40.05);
+        QVERIFY(near(words[0].mm.left(), 10));
+    }
+
+    void wrappedTextStaysInItsBox()
+    {
+        auto report = open(s(R"json({"kind": "page", "page": {"size": "A5"}, "elements": [
+              {"kind": "text", "x": 10, "y": 10, "width": 30, "height": 20, "font": {"size": 10}, "wrap": true,
+               "text": "高雄市三民區九如一路三八五號十三樓"}]})json"),
+                           {});
+        QVERIFY(report);
+        const PdfText pdf = render(*report);
+        QVERIFY(pdf.words.size() >= 2); // one word a line
+        qreal top = 0;
+        for (const PdfWord& word : pdf.words) {
+            QVERIFY(near(word.mm.left(), 10));
+            QVERIFY(word.mm.right() <= 40.3);
+            QVERIFY(word.mm.top() > top);
+            top = word.mm.top();
+        }
+        QStringList lines;
+        for (const PdfWord& word : pdf.words)
+            lines << word.text;
+        QCOMPARE(lines.join(QString()), s("高雄市三民區九如一路三八五號十三樓"));
+    }
+
     void addressBlockLeavesOutEmptyLines()
     {
         const QString tpl = s(R"json({"kind": "page", "page": {"width": 150, "height": 100}, "font": {"size": 10},
