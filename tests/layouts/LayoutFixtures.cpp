@@ -73,7 +73,7 @@ ExchangeFile LayoutFixtures::customers(int demoCount, quint64 seed)
         QVariantList& row = file.rows[demoCount + i];
         const Case& c = special[i];
         setValue(file, row, "CUST_ID", c.id);
-        setValue(file, row, "CUST_NAME", c.company.isEmpty() ? c.name : c.company);
+        setValue(file, row, "CUST_NAME", c.customerName);
         setValue(file, row, "INVO_HEAD", c.company);
         setValue(file, row, "CON_MAN", c.company.isEmpty() ? QString() : c.name);
         for (const char* column : {"BUSINESS_ADD", "CORP_ADD", "FREI_ADD", "BILL_ADD", "MAIL_NUM"})
@@ -110,15 +110,16 @@ ExchangeFile LayoutFixtures::store()
 QList<LayoutFixtures::Case> LayoutFixtures::cases()
 {
     return {
-        {QStringLiteral("Z000001"), QStringLiteral("黃淑芬"), QStringLiteral("宏興五金有限公司"),
-         QStringLiteral("407"), QStringLiteral("台中市西屯區市政路386號")},
-        {QStringLiteral("Z000002"), QStringLiteral("吳冠宇"), QStringLiteral("新源茶業商行"), QString(),
-         QStringLiteral("花蓮縣花蓮市中山路123號")},
-        {QStringLiteral("Z000003"), QStringLiteral("蕭雅婷"), QStringLiteral("東方鴻勝醫療器材股份有限公司"),
-         QStringLiteral("238012"),
+        {QStringLiteral("Z000001"), QStringLiteral("宏興五金有限公司"), QStringLiteral("黃淑芬"),
+         QStringLiteral("宏興五金有限公司"), QStringLiteral("407"),
+         QStringLiteral("台中市西屯區市政路386號")},
+        {QStringLiteral("Z000002"), QStringLiteral("新源茶業商行"), QStringLiteral("吳冠宇"),
+         QStringLiteral("新源茶業商行"), QString(), QStringLiteral("花蓮縣花蓮市中山路123號")},
+        {QStringLiteral("Z000003"), QStringLiteral("東方鴻勝醫療器材股份有限公司"), QStringLiteral("蕭雅婷"),
+         QStringLiteral("東方鴻勝醫療器材股份有限公司"), QStringLiteral("238012"),
          QStringLiteral("新北市樹林區中山路三段125巷47弄19號7樓之3鴻福科技大樓B棟管理室代收")},
-        {QStringLiteral("Z000004"), QStringLiteral("晶"), QString(), QStringLiteral("970011"),
-         QStringLiteral("花蓮縣花蓮市林森路88號")},
+        {QStringLiteral("Z000004"), QStringLiteral("晶"), QStringLiteral("晶"), QString(),
+         QStringLiteral("970011"), QStringLiteral("花蓮縣花蓮市林森路88號")},
     };
 }
 
@@ -126,6 +127,7 @@ LayoutFixtures::Case LayoutFixtures::demoCase(const ExchangeFile& file, int row)
 {
     Case c;
     c.id = valueOf(file, row, "CUST_ID");
+    c.customerName = valueOf(file, row, "CUST_NAME");
     c.company = valueOf(file, row, "INVO_HEAD");
     c.name = valueOf(file, row, "CON_MAN");
     if (c.name.isEmpty())

@@ -14,6 +14,7 @@ public:
     struct Case
     {
         QString id;                        ///< CUST_ID
+        QString customerName;              ///< CUST_NAME, as lists and senders print it
         QString name;                      ///< the name printed with the honorific
         QString company;                   ///< INVO_HEAD: the company's line, empty for a person
         QString postcode;                  ///< empty: no postcode line

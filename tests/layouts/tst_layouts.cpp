@@ -152,6 +152,8 @@ void TestLayouts::initTestCase()
         QCOMPARE(read.postcode, cases[i].postcode);
         QCOMPARE(read.address, cases[i].address);
         QCOMPARE(read.name, cases[i].name);
+        QCOMPARE(read.customerName, cases[i].customerName);
+        QCOMPARE(read.company, cases[i].company);
     }
     m_storeCase.name = QStringLiteral("禾豐文具事務用品股份有限公司");
     m_storeCase.postcode = QStringLiteral("104093");
@@ -236,8 +238,7 @@ void TestLayouts::recipientBlocks()
         if (layout == 0) {
             page = i / 20;
             region = QRectF(62, 60 + (i % 20) * 10, 102, 10);
-            expected = c.company.isEmpty() ? c.name : c.company;
-            expected += c.postcode + c.address;
+            expected = c.customerName + c.postcode + c.address;
         } else if (layout == 1) {
             page = i / 24;
             const int slot = i % 24;
@@ -591,9 +592,8 @@ void TestLayouts::returnEnvelopeAddressedToTheStore()
         const LayoutFixtures::Case& c = m_customers[page];
         QCOMPARE(withoutBlanks(pdf.textIn(page, recipientRegion(4))),
                  m_storeCase.postcode + m_storeCase.address + m_storeCase.name + QStringLiteral("收"));
-        const QString companyName = c.company.isEmpty() ? c.name : c.company;
         QCOMPARE(withoutBlanks(pdf.textIn(page, QRectF(0, 0, 100, 36))),
-                 c.postcode + c.address + companyName);
+                 c.postcode + c.address + c.customerName);
     }
 }
 
