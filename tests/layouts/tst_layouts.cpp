@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QCollator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -112,6 +113,8 @@ private slots:
     void bulkListSortedByPostcode();
     void labelsOnTheStock();
     void labelsStartAtTheChosenLabel();
+    void labelStockAlternatives_data();
+    void labelStockAlternatives();
     void verticalEnvelopeReadsInColumns();
     void returnEnvelopeAddressedToTheStore();
     void parcelLabelCarriesPhoneAndNumber();
@@ -119,6 +122,7 @@ private slots:
 private:
     /// Renders a layout with the fixture files; the PDF is kept for the run.
     const PdfLayout& render(int layout, const QStringList& extra = {});
+    const PdfLayout& renderTemplate(const QString& path, const QStringList& extra = {});
     /// Every customer in the order the data file holds them, and as a layout sorted by postcode.
     QList<LayoutFixtures::Case> inDataOrder() const { return m_customers; }
     QList<LayoutFixtures::Case> byPostcode() const;
@@ -162,24 +166,26 @@ void TestLayouts::initTestCase()
 
 const PdfLayout& TestLayouts::render(int layout, const QStringList& extra)
 {
-    const QString key = QString::number(layout) + extra.join(QLatin1Char(' '));
+    return renderTemplate(ProgramDir + QStringLiteral("/rtm/Kovrin%1.rtm").arg(layout), extra);
+}
+
+const PdfLayout& TestLayouts::renderTemplate(const QString& path, const QStringList& extra)
+{
+    const QString key = path + extra.join(QLatin1Char(' '));
     auto found = m_rendered.find(key);
     if (found != m_rendered.end())
         return *found->second;
-    const QString pdf =
-        m_folder.filePath(QStringLiteral("layout%1-%2.pdf").arg(layout).arg(m_rendered.size()));
+    const QString pdf = m_folder.filePath(QStringLiteral("render%1.pdf").arg(m_rendered.size()));
     QProcess process;
     process.start(ProgramDir + QStringLiteral("/quorrel-render"),
-                  QStringList{QStringLiteral("--template"),
-                              ProgramDir + QStringLiteral("/rtm/Kovrin%1.rtm").arg(layout),
-                              QStringLiteral("--data"), m_data, QStringLiteral("--store"), m_store,
-                              QStringLiteral("--pdf"), pdf} +
+                  QStringList{QStringLiteral("--template"), path, QStringLiteral("--data"), m_data,
+                              QStringLiteral("--store"), m_store, QStringLiteral("--pdf"), pdf} +
                       extra);
     const bool finished = process.waitForFinished(120000);
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
     auto result = std::make_unique<PdfLayout>(pdf);
     if (!finished || process.exitCode() != 0)
-        qWarning("quorrel-render failed on Kovrin%d: %s", layout, qPrintable(errors));
+        qWarning("quorrel-render failed on %s: %s", qPrintable(path), qPrintable(errors));
     return *m_rendered.emplace(key, std::move(result)).first->second;
 }
 
@@ -554,6 +560,62 @@ void TestLayouts::labelsStartAtTheChosenLabel()
     QCOMPARE(
         withoutBlanks(pdf.textIn(0, QRectF(70, 4.5 + 36, 70, 36))),
         withoutBlanks(first.postcode + first.address + first.company + first.name + QStringLiteral("台啟")));
+}
+
+// The two other stocks that the label layout carries in its comment, set in as the comment
+// says: every customer on its label, in order, the ink on the label.
+void TestLayouts::labelStockAlternatives_data()
+{
+    QTest::addColumn<QString>("stock");
+    QTest::newRow("3 x 7") << QStringLiteral("3 x 7 labels of 63.5 x 38.1 mm");
+    QTest::newRow("2 x 7") << QStringLiteral("2 x 7 labels of 99.1 x 38.1 mm");
+}
+
+void TestLayouts::labelStockAlternatives()
+{
+    QFETCH(QString, stock);
+    QFile shipped(ProgramDir + QStringLiteral("/rtm/Kovrin1.rtm"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QJsonObject layout = QJsonDocument::fromJson(shipped.readAll()).object();
+    const QJsonObject alternatives =
+        layout.value(QStringLiteral("comment")).toObject().value(QStringLiteral("alternatives")).toObject();
+    const QJsonObject grid = alternatives.value(stock).toObject().value(QStringLiteral("grid")).toObject();
+    QVERIFY(!grid.isEmpty());
+    layout.insert(QStringLiteral("grid"), grid);
+    auto number = [&grid](const char* key) { return grid.value(QLatin1String(key)).toDouble(); };
+    const qreal width = number("labelWidth"), height = number("labelHeight");
+    QJsonArray elements = layout.value(QStringLiteral("elements")).toArray();
+    QJsonObject outline = elements[0].toObject();
+    outline.insert(QStringLiteral("width"), width - 1);
+    outline.insert(QStringLiteral("height"), height - 1);
+    elements[0] = outline;
+    QJsonObject block = elements[1].toObject();
+    block.insert(QStringLiteral("width"), width - 8);
+    elements[1] = block;
+    layout.insert(QStringLiteral("elements"), elements);
+    const QString path = m_folder.filePath(QStringLiteral("Kovrin1-%1.rtm")
+                                               .arg(QLatin1String(QTest::currentDataTag()))
+                                               .remove(QLatin1Char(' ')));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(layout).toJson());
+    file.close();
+
+    const PdfLayout& pdf = renderTemplate(path);
+    const int columns = int(number("columns"));
+    const int perSheet = columns * int(number("rows"));
+    QCOMPARE(pdf.pageCount(), (int(m_customers.size()) + perSheet - 1) / perSheet);
+    const QList<LayoutFixtures::Case> sorted = byPostcode();
+    for (int i = 0; i < sorted.size(); ++i) {
+        const int slot = i % perSheet;
+        const QRectF label(number("left") + (slot % columns) * number("pitchX"),
+                           number("top") + (slot / columns) * number("pitchY"), width, height);
+        const LayoutFixtures::Case& c = sorted[i];
+        QCOMPARE(withoutBlanks(pdf.textIn(i / perSheet, label)),
+                 withoutBlanks(c.postcode + c.address + c.company + c.name + QStringLiteral("台啟")));
+        const QRectF ink = pdf.inkBox(i / perSheet, label.adjusted(-2, -2, 2, 2));
+        QVERIFY2(label.adjusted(0.5, 0.5, -0.5, -0.5).contains(ink), qPrintable(c.id));
+    }
 }
 
 void TestLayouts::verticalEnvelopeReadsInColumns()
