@@ -43,13 +43,16 @@ bool writeData(const QString& path)
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
-    const QByteArray setup = "PRAGMA application_id = " + QByteArray::number(exchange::ApplicationId) +
-                             "; PRAGMA user_version = " + QByteArray::number(exchange::FormatVersion) + ";"
-                        "CREATE TABLE fields (position INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL,"
-                        " size INTEGER NOT NULL, scale INTEGER NOT NULL, required INTEGER NOT NULL);"
-                        "INSERT INTO fields VALUES (0, 'CUST_NAME', 'text', 60, 0, 0), (1, 'BUSINESS_ADD', 'text', 120, 0, 0),"
-                        " (2, 'MAIL_NUM', 'text', 6, 0, 0);"
-                        "CREATE TABLE rows (CUST_NAME TEXT, BUSINESS_ADD TEXT, MAIL_NUM TEXT); BEGIN;";
+    const QByteArray setup =
+        "PRAGMA application_id = " + QByteArray::number(exchange::ApplicationId) +
+        "; PRAGMA user_version = " + QByteArray::number(exchange::FormatVersion) +
+        ";"
+        "CREATE TABLE fields (position INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL,"
+        " size INTEGER NOT NULL, scale INTEGER NOT NULL, required INTEGER NOT NULL);"
+        "INSERT INTO fields VALUES (0, 'CUST_NAME', 'text', 60, 0, 0), (1, 'BUSINESS_ADD', 'text', 120, 0, "
+        "0),"
+        " (2, 'MAIL_NUM', 'text', 6, 0, 0);"
+        "CREATE TABLE rows (CUST_NAME TEXT, BUSINESS_ADD TEXT, MAIL_NUM TEXT); BEGIN;";
     bool ok = sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO rows VALUES (?, ?, ?)", -1, &insert, nullptr) == SQLITE_OK;
@@ -131,7 +134,8 @@ int main(int argc, char* argv[])
     const QString data = dir.filePath(QStringLiteral("temp.cds"));
     const QString templatePath = dir.filePath(QStringLiteral("labels.rtm"));
     QFile file(templatePath);
-    if (!dir.isValid() || !writeData(data) || !file.open(QIODevice::WriteOnly) || file.write(templateJson) < 0) {
+    if (!dir.isValid() || !writeData(data) || !file.open(QIODevice::WriteOnly) ||
+        file.write(templateJson) < 0) {
         std::fprintf(stderr, "report_bench: cannot write the scratch files in %s\n", qPrintable(dir.path()));
         return 1;
     }
@@ -143,16 +147,18 @@ int main(int argc, char* argv[])
     int pages = 0;
     // Alternate the two, twice, and keep each one's best: the machine's load weighs on both alike.
     for (int round = 0; round < 2; ++round) {
-        if (qEnvironmentVariableIsEmpty("REPORT_BENCH_ENGINE_ONLY"))
-        {
+        if (qEnvironmentVariableIsEmpty("REPORT_BENCH_ENGINE_ONLY")) {
             bare = std::min(bare, timed([&] { bareLabels(barePdf); }, &cpu));
             bareCpu = std::min(bareCpu, cpu);
         }
-        engine = std::min(engine, timed([&] {
-            auto report = quorrel::Report::open({templatePath, data, QString(), QDate()});
-            pages = report->pageCount();
-            quorrel::exportPdf(*report, enginePdf);
-        }, &cpu));
+        engine = std::min(
+            engine, timed(
+                        [&] {
+                            auto report = quorrel::Report::open({templatePath, data, QString(), QDate()});
+                            pages = report->pageCount();
+                            quorrel::exportPdf(*report, enginePdf);
+                        },
+                        &cpu));
         engineCpu = std::min(engineCpu, cpu);
     }
     // Where the engine's time goes: reading the template and rows, and mending the PDF's text map.

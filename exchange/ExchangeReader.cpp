@@ -42,15 +42,15 @@ QString ExchangeRows::value(int row, int column) const
     return QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[cell] - begin));
 }
 
-ExchangeReader::ExchangeReader(const QString& path)
-    : m_path(path)
+ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
 {
     if (!QFileInfo(path).isFile())
         throw ReadError(QStringLiteral("%1: the data file does not exist").arg(path));
     const int opened = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
-        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        const QString reason =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
         throw ReadError(QStringLiteral("%1: the data file cannot be opened (%2)").arg(path, reason));
@@ -107,8 +107,8 @@ void ExchangeReader::readHeader()
 void ExchangeReader::readFields()
 {
     sqlite3_stmt* raw = nullptr;
-    const int prepared = sqlite3_prepare_v2(
-        m_db, "SELECT position, name, kind FROM fields ORDER BY position", -1, &raw, nullptr);
+    const int prepared = sqlite3_prepare_v2(m_db, "SELECT position, name, kind FROM fields ORDER BY position",
+                                            -1, &raw, nullptr);
     Statement statement(raw);
     if (prepared != SQLITE_OK)
         fail(QStringLiteral("is damaged: its field list cannot be read (%1)")
@@ -139,10 +139,12 @@ void ExchangeReader::readFields()
 
     // Every field must have its column in the rows table.
     raw = nullptr;
-    const QByteArray info = "PRAGMA table_info(" + quotedIdentifier(QString::fromLatin1(RowsTable)).toUtf8() + ')';
+    const QByteArray info =
+        "PRAGMA table_info(" + quotedIdentifier(QString::fromLatin1(RowsTable)).toUtf8() + ')';
     if (sqlite3_prepare_v2(m_db, info.constData(), -1, &raw, nullptr) != SQLITE_OK) {
         Statement guard(raw);
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
     Statement columns(raw);
     QSet<QString> columnNames;
@@ -180,13 +182,15 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
             sql += QLatin1String(", ");
         sql += quotedIdentifier(m_fields[position].name);
     }
-    sql += QLatin1String(" FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable)) + QLatin1String(" ORDER BY rowid");
+    sql += QLatin1String(" FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable)) +
+           QLatin1String(" ORDER BY rowid");
 
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
         Statement guard(raw);
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
     Statement statement(raw);
     int step;
@@ -199,11 +203,12 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
                 rows.m_text += std::to_string(sqlite3_column_int64(statement.get(), column));
                 break;
             case SQLITE_FLOAT:
-                rows.m_text += QByteArray::number(sqlite3_column_double(statement.get(), column), 'g', 15)
-                                   .toStdString();
+                rows.m_text +=
+                    QByteArray::number(sqlite3_column_double(statement.get(), column), 'g', 15).toStdString();
                 break;
             case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
                 rows.m_text.append(text, std::size_t(sqlite3_column_bytes(statement.get(), column)));
                 break;
             }
@@ -217,7 +222,8 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
         ++rows.m_rowCount;
     }
     if (step != SQLITE_DONE)
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     rows.m_text.shrink_to_fit();
     rows.m_ends.shrink_to_fit();
     return rows;

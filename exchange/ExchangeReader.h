@@ -18,11 +18,8 @@ namespace exchange {
 class ReadError : public std::runtime_error
 {
 public:
-    explicit ReadError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
+    explicit ReadError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
+    {}
     const QString& message() const { return m_message; }
 
 private:

@@ -81,7 +81,8 @@ QString ElementPainter::defaultFamily()
 {
     static const QString family = [] {
         const QStringList installed = QFontDatabase::families();
-        for (const char* candidate : {"Noto Sans CJK TC", "Noto Serif CJK TC", "AR PL UMing TW", "Noto Sans CJK SC"}) {
+        for (const char* candidate :
+             {"Noto Sans CJK TC", "Noto Serif CJK TC", "AR PL UMing TW", "Noto Sans CJK SC"}) {
             if (installed.contains(QLatin1String(candidate)))
                 return QString::fromLatin1(candidate);
         }
@@ -185,7 +186,8 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
         qreal x = area.left();
         if (element.align & (Qt::AlignRight | Qt::AlignHCenter)) {
             const qreal width = QFontMetricsF(font).horizontalAdvance(text);
-            x = element.align & Qt::AlignRight ? area.right() - width : area.left() + (area.width() - width) / 2;
+            x = element.align & Qt::AlignRight ? area.right() - width
+                                               : area.left() + (area.width() - width) / 2;
         }
         qreal baseline = area.top() + ascent;
         if (element.align & Qt::AlignBottom)
@@ -208,7 +210,8 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
     QList<QRectF> bounds;
     qreal total = 0;
     for (const QString& line : lines) {
-        const QRectF b = metrics.boundingRect(QRectF(0, 0, area.width(), 1e9), flags, line.isEmpty() ? QStringLiteral(" ") : line);
+        const QRectF b = metrics.boundingRect(QRectF(0, 0, area.width(), 1e9), flags,
+                                              line.isEmpty() ? QStringLiteral(" ") : line);
         bounds << b;
         total += b.height() * element.lineHeight;
     }
@@ -227,8 +230,9 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
 void ElementPainter::paintVerticalText(QPainter& painter, const Element& element, const QRectF& box,
                                        const ValueContext& context)
 {
-    const VerticalText::Digits digits =
-        element.digits == Element::Digits::Chinese ? VerticalText::Digits::Chinese : VerticalText::Digits::FullWidth;
+    const VerticalText::Digits digits = element.digits == Element::Digits::Chinese
+                                            ? VerticalText::Digits::Chinese
+                                            : VerticalText::Digits::FullWidth;
     QList<QStringList> lines;
     for (const QString& line : evaluatedLines(element, context))
         lines << VerticalText::cells(line, digits, element.dashBetweenDigits);
@@ -312,9 +316,10 @@ void ElementPainter::paintBarcode(QPainter& painter, const Element& element, con
     symbol->symbology = element.symbology == Element::Symbology::QrCode ? BARCODE_QRCODE : BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
-    const int encoded = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                                                          int(data.size()), 0);
-    if (encoded >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0) {
+    const int encoded = ZBarcode_Encode_and_Buffer_Vector(
+        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
+    if (encoded >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 ||
+        symbol->vector->height <= 0) {
         // A value the symbology cannot carry is shown as such rather than as a wrong code.
         painter.setPen(QPen(Qt::red, 0.2 * U));
         painter.drawRect(units(box));
@@ -333,7 +338,8 @@ void ElementPainter::paintBarcode(QPainter& painter, const Element& element, con
     painter.setPen(Qt::NoPen);
     painter.setBrush(element.color);
     for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
-        painter.drawRect(units(QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy)));
+        painter.drawRect(
+            units(QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy)));
     }
     painter.setBrush(Qt::NoBrush);
 }

@@ -45,7 +45,8 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
     file.close();
     QFile::remove(partial);
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdf) != pdf.size() || !out.flush()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdf) != pdf.size() ||
+        !out.flush()) {
         const QString reason = out.errorString();
         out.close();
         QFile::remove(path);

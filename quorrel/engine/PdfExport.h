@@ -8,8 +8,8 @@ namespace quorrel {
 
 struct PdfExportOptions
 {
-    int firstPage = 0; ///< 0-based
-    int lastPage = -1; ///< inclusive; -1 for the last page
+    int firstPage = 0;                  ///< 0-based
+    int lastPage = -1;                  ///< inclusive; -1 for the last page
     PaintOptions paint{false, {}, 1.0}; ///< a PDF is for printing: no guides
     /// Called after each page with the pages done and the pages to do; false cancels.
     std::function<bool(int done, int total)> progress;

@@ -40,8 +40,8 @@ struct Element
     // text, vtext, boxes, barcode
     std::vector<ValueText> lines; ///< one per line of text (barcode: the value)
     FontSpec font;
-    QFont preparedFont;     ///< font at its size, made once so that its glyphs stay cached
-    qreal ascent = 0;       ///< of preparedFont, in painting units
+    QFont preparedFont; ///< font at its size, made once so that its glyphs stay cached
+    qreal ascent = 0;   ///< of preparedFont, in painting units
     qreal descent = 0;
     qreal minSize = 0; ///< points; 0 = never shrink
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
@@ -104,7 +104,7 @@ struct Template
     {
         int columns = 1, rows = 1;
         qreal labelWidth = 0, labelHeight = 0;
-        qreal left = 0, top = 0;     ///< the first label's corner from the paper's corner, mm
+        qreal left = 0, top = 0;      ///< the first label's corner from the paper's corner, mm
         qreal pitchX = 0, pitchY = 0; ///< from one label's corner to the next one's
         bool byColumn = false;
     } grid;

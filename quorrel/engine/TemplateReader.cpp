@@ -17,7 +17,7 @@ namespace quorrel {
 
 namespace {
 
-constexpr qreal MaxMm = 2000;   // no paper or label is two metres wide
+constexpr qreal MaxMm = 2000;    // no paper or label is two metres wide
 constexpr qreal MaxPoints = 400; // nor a font larger than this
 constexpr int MaxCount = 1000;   // columns, rows, boxes, rows per page
 
@@ -26,15 +26,13 @@ class Reader
 {
 public:
     Reader(const QJsonObject& object, QString file, QString place = {})
-        : m_object(object)
-        , m_file(std::move(file))
-        , m_place(std::move(place))
-    {
-    }
+        : m_object(object), m_file(std::move(file)), m_place(std::move(place))
+    {}
 
     [[noreturn]] void fail(const QString& what) const
     {
-        throw Error(m_file + QStringLiteral(": ") + (m_place.isEmpty() ? QString() : m_place + QStringLiteral(": ")) + what);
+        throw Error(m_file + QStringLiteral(": ") +
+                    (m_place.isEmpty() ? QString() : m_place + QStringLiteral(": ")) + what);
     }
     const QString& place() const { return m_place; }
     Reader renamed(const QString& place) const { return Reader(m_object, m_file, place); }
@@ -69,7 +67,11 @@ public:
             fail(QStringLiteral("\"%1\" must be a number").arg(QLatin1String(key)));
         const qreal n = v.toDouble();
         if (n < min || n > max)
-            fail(QStringLiteral("\"%1\" must be between %2 and %3, not %4").arg(QLatin1String(key)).arg(min).arg(max).arg(n));
+            fail(QStringLiteral("\"%1\" must be between %2 and %3, not %4")
+                     .arg(QLatin1String(key))
+                     .arg(min)
+                     .arg(max)
+                     .arg(n));
         return n;
     }
 
@@ -131,7 +133,8 @@ public:
             return {};
         const QColor c = QColor::fromString(text);
         if (!c.isValid())
-            fail(QStringLiteral("\"%1\" is not a colour: \"%2\" (use a name or #rrggbb)").arg(QLatin1String(key), text));
+            fail(QStringLiteral("\"%1\" is not a colour: \"%2\" (use a name or #rrggbb)")
+                     .arg(QLatin1String(key), text));
         return c;
     }
 
@@ -219,16 +222,30 @@ Qt::Alignment readAlignment(const Reader& r, Qt::Alignment fallback)
     Qt::Alignment horizontal = fallback & Qt::AlignHorizontal_Mask;
     Qt::Alignment vertical = fallback & Qt::AlignVertical_Mask;
     switch (r.choice("align", {"left", "center", "right"}, -1)) {
-    case 0: horizontal = Qt::AlignLeft; break;
-    case 1: horizontal = Qt::AlignHCenter; break;
-    case 2: horizontal = Qt::AlignRight; break;
-    default: break;
+    case 0:
+        horizontal = Qt::AlignLeft;
+        break;
+    case 1:
+        horizontal = Qt::AlignHCenter;
+        break;
+    case 2:
+        horizontal = Qt::AlignRight;
+        break;
+    default:
+        break;
     }
     switch (r.choice("valign", {"top", "middle", "bottom"}, -1)) {
-    case 0: vertical = Qt::AlignTop; break;
-    case 1: vertical = Qt::AlignVCenter; break;
-    case 2: vertical = Qt::AlignBottom; break;
-    default: break;
+    case 0:
+        vertical = Qt::AlignTop;
+        break;
+    case 1:
+        vertical = Qt::AlignVCenter;
+        break;
+    case 2:
+        vertical = Qt::AlignBottom;
+        break;
+    default:
+        break;
     }
     return horizontal | vertical;
 }
@@ -259,12 +276,16 @@ QImage readImage(const Reader& r, const Context& context)
     // A huge picture is refused rather than taking the memory of the preview.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > 40'000'000)
-        r.fail(QStringLiteral("the image \"%1\" is too large (%2 x %3 pixels)").arg(name).arg(size.width()).arg(size.height()));
+        r.fail(QStringLiteral("the image \"%1\" is too large (%2 x %3 pixels)")
+                   .arg(name)
+                   .arg(size.width())
+                   .arg(size.height()));
     QImage image = reader.read();
     if (image.isNull())
         r.fail(QStringLiteral("the image \"%1\" cannot be read (%2)").arg(name, reader.errorString()));
     // Premultiplied pixels are what the painter draws without converting on every page.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
 }
 
 Element readElement(const Reader& r, const Context& context, bool inDetail)
@@ -278,7 +299,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             kindIndex = i;
     }
     if (kindIndex < 0)
-        r.fail(QStringLiteral("unknown element kind \"%1\" (known: text, vtext, boxes, line, rect, image, barcode)")
+        r.fail(QStringLiteral(
+                   "unknown element kind \"%1\" (known: text, vtext, boxes, line, rect, image, barcode)")
                    .arg(kindName));
     e.kind = Element::Kind(kindIndex);
     e.where = r.place() + QStringLiteral(" (%1)").arg(kindName);
@@ -286,14 +308,15 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
     {
         e.color = x.color("color", Qt::black);
         e.layer = Element::Layer(x.choice("layer", {"print", "guide"}, 0));
-        e.onEmptyRows = x.boolean("onEmptyRows", e.kind == Element::Kind::Line || e.kind == Element::Kind::Rect);
+        e.onEmptyRows =
+            x.boolean("onEmptyRows", e.kind == Element::Kind::Line || e.kind == Element::Kind::Rect);
         if (x.has("onEmptyRows") && !inDetail)
             x.fail(QStringLiteral("\"onEmptyRows\" belongs to the elements of a table's detail rows"));
 
         switch (e.kind) {
         case Element::Kind::Text:
-            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font", "minSize",
-                         "align", "valign", "wrap", "letterSpacing", "lineHeight"});
+            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
+                         "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -304,8 +327,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.lineHeight = x.number("lineHeight", 1.0, 0.5, 5);
             break;
         case Element::Kind::VText:
-            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font", "minSize",
-                         "digits", "dash", "columnGap", "valign"});
+            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
+                         "minSize", "digits", "dash", "columnGap", "valign"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -316,8 +339,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.align = readAlignment(x, Qt::AlignTop);
             break;
         case Element::Kind::Boxes:
-            x.allowOnly({"kind", "x", "y", "color", "layer", "onEmptyRows", "text", "font", "count", "boxWidth",
-                         "boxHeight", "gap", "frame", "frameColor", "lineWidth"});
+            x.allowOnly({"kind", "x", "y", "color", "layer", "onEmptyRows", "text", "font", "count",
+                         "boxWidth", "boxHeight", "gap", "frame", "frameColor", "lineWidth"});
             e.box = readBox(x, false);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -326,16 +349,25 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.boxHeight = x.number("boxHeight", 0, 0.1, MaxMm, true);
             e.boxGap = x.number("gap", 0, 0, MaxMm);
             switch (x.choice("frame", {"none", "print", "guide"}, 0)) {
-            case 1: e.frame = true; e.frameLayer = Element::Layer::Print; break;
-            case 2: e.frame = true; e.frameLayer = Element::Layer::Guide; break;
-            default: e.frame = false; break;
+            case 1:
+                e.frame = true;
+                e.frameLayer = Element::Layer::Print;
+                break;
+            case 2:
+                e.frame = true;
+                e.frameLayer = Element::Layer::Guide;
+                break;
+            default:
+                e.frame = false;
+                break;
             }
             e.frameColor = x.color("frameColor", Qt::red);
             e.lineWidth = x.number("lineWidth", 0.2, 0, 20);
             e.box.setSize(QSizeF(e.boxCount * e.boxWidth + (e.boxCount - 1) * e.boxGap, e.boxHeight));
             break;
         case Element::Kind::Line: {
-            x.allowOnly({"kind", "x", "y", "x2", "y2", "color", "layer", "onEmptyRows", "lineWidth", "style"});
+            x.allowOnly(
+                {"kind", "x", "y", "x2", "y2", "color", "layer", "onEmptyRows", "lineWidth", "style"});
             const qreal x1 = x.number("x", 0, -MaxMm, MaxMm, true);
             const qreal y1 = x.number("y", 0, -MaxMm, MaxMm, true);
             const qreal x2 = x.number("x2", 0, -MaxMm, MaxMm, true);
@@ -347,8 +379,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             break;
         }
         case Element::Kind::Rect:
-            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "lineWidth", "radius",
-                         "fill", "style"});
+            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "lineWidth",
+                         "radius", "fill", "style"});
             e.box = readBox(x, true);
             e.lineWidth = x.number("lineWidth", 0.2, 0, 20);
             e.radius = x.number("radius", 0, 0, MaxMm);
@@ -365,7 +397,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.image = readImage(x, context);
             break;
         case Element::Kind::Barcode:
-            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "type", "value"});
+            x.allowOnly(
+                {"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "type", "value"});
             e.box = readBox(x, true);
             e.symbology = Element::Symbology(x.choice("type", {"code128", "qr"}, 0));
             e.lines.push_back(readValue(x, x.string("value", {}, true), context));
@@ -375,12 +408,14 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
     return e;
 }
 
-std::vector<Element> readElements(const Reader& r, const char* key, const Context& context, bool inDetail = false)
+std::vector<Element> readElements(const Reader& r, const char* key, const Context& context,
+                                  bool inDetail = false)
 {
     std::vector<Element> elements;
     const QJsonArray list = r.array(key);
     for (int i = 0; i < list.size(); ++i) {
-        const Reader element = r.part(list[i].toObject(), QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i));
+        const Reader element =
+            r.part(list[i].toObject(), QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(i));
         if (!list[i].isObject())
             element.fail(QStringLiteral("an element must be an object { \"kind\": ... }"));
         elements.push_back(readElement(element, context, inDetail));
@@ -406,8 +441,9 @@ QPageLayout readPage(const Reader& root)
     const Reader r = root.object("page");
     r.allowOnly({"size", "width", "height", "orientation", "margins"});
     static const std::pair<const char*, QPageSize::PageSizeId> named[] = {
-        {"A4", QPageSize::A4},     {"A5", QPageSize::A5},   {"B5", QPageSize::B5},   {"Letter", QPageSize::Letter},
-        {"C5", QPageSize::C5E},    {"C6", QPageSize::EnvelopeC6}, {"DL", QPageSize::DLE}, {"#10", QPageSize::Comm10E},
+        {"A4", QPageSize::A4},         {"A5", QPageSize::A5},       {"B5", QPageSize::B5},
+        {"Letter", QPageSize::Letter}, {"C5", QPageSize::C5E},      {"C6", QPageSize::EnvelopeC6},
+        {"DL", QPageSize::DLE},        {"#10", QPageSize::Comm10E},
     };
     QPageSize size(QPageSize::A4);
     if (r.has("size")) {
@@ -422,16 +458,18 @@ QPageLayout readPage(const Reader& root)
             }
         }
         if (!found)
-            r.fail(QStringLiteral("unknown paper size \"%1\" (known: A4, A5, B5, Letter, C5, C6, DL, #10; or give "
-                                  "\"width\" and \"height\" in mm)")
+            r.fail(QStringLiteral(
+                       "unknown paper size \"%1\" (known: A4, A5, B5, Letter, C5, C6, DL, #10; or give "
+                       "\"width\" and \"height\" in mm)")
                        .arg(name));
     } else if (r.has("width") || r.has("height")) {
         const qreal w = r.number("width", 0, 10, MaxMm, true);
         const qreal h = r.number("height", 0, 10, MaxMm, true);
         size = QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     }
-    const auto orientation = r.choice("orientation", {"portrait", "landscape"}, 0) == 0 ? QPageLayout::Portrait
-                                                                                       : QPageLayout::Landscape;
+    const auto orientation = r.choice("orientation", {"portrait", "landscape"}, 0) == 0
+                                 ? QPageLayout::Portrait
+                                 : QPageLayout::Landscape;
     QMarginsF margins;
     const QJsonValue m = r.value("margins");
     if (m.isDouble()) {
@@ -440,13 +478,14 @@ QPageLayout readPage(const Reader& root)
     } else if (!m.isUndefined()) {
         const Reader mr = r.object("margins");
         mr.allowOnly({"left", "top", "right", "bottom"});
-        margins = QMarginsF(mr.number("left", 0, 0, 200), mr.number("top", 0, 0, 200), mr.number("right", 0, 0, 200),
-                            mr.number("bottom", 0, 0, 200));
+        margins = QMarginsF(mr.number("left", 0, 0, 200), mr.number("top", 0, 0, 200),
+                            mr.number("right", 0, 0, 200), mr.number("bottom", 0, 0, 200));
     }
     QPageLayout layout(size, orientation, QMarginsF(), QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
-    if (margins.left() + margins.right() >= paper.width() || margins.top() + margins.bottom() >= paper.height())
+    if (margins.left() + margins.right() >= paper.width() ||
+        margins.top() + margins.bottom() >= paper.height())
         r.fail(QStringLiteral("the margins leave nothing of the paper"));
     layout.setMargins(margins);
     return layout;
@@ -475,21 +514,26 @@ Template TemplateReader::read(const QString& path, const ValueText::FieldResolve
     return parse(file.readAll(), path, resolver);
 }
 
-Template TemplateReader::parse(const QByteArray& json, const QString& path, const ValueText::FieldResolver& resolver)
+Template TemplateReader::parse(const QByteArray& json, const QString& path,
+                               const ValueText::FieldResolver& resolver)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         int line = 0, column = 0;
         lineAndColumn(json, parseError.offset, &line, &column);
-        throw Error(QStringLiteral("%1: line %2, column %3: %4").arg(path).arg(line).arg(column).arg(parseError.errorString()));
+        throw Error(QStringLiteral("%1: line %2, column %3: %4")
+                        .arg(path)
+                        .arg(line)
+                        .arg(column)
+                        .arg(parseError.errorString()));
     }
     if (!document.isObject())
         throw Error(QStringLiteral("%1: a template is one object { ... }").arg(path));
 
     const Reader root(document.object(), path);
-    root.allowOnly({"title", "kind", "page", "font", "sort", "grid", "elements", "pageHeader", "detail", "pageFooter",
-                    "reportFooter", "comment"});
+    root.allowOnly({"title", "kind", "page", "font", "sort", "grid", "elements", "pageHeader", "detail",
+                    "pageFooter", "reportFooter", "comment"});
     Template t;
     t.path = path;
     t.title = root.string("title", QFileInfo(path).completeBaseName());
@@ -524,7 +568,8 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path, cons
     switch (t.kind) {
     case Template::Kind::Grid: {
         const Reader g = root.object("grid", true);
-        g.allowOnly({"columns", "rows", "labelWidth", "labelHeight", "left", "top", "pitchX", "pitchY", "order"});
+        g.allowOnly(
+            {"columns", "rows", "labelWidth", "labelHeight", "left", "top", "pitchX", "pitchY", "order"});
         t.grid.columns = g.integer("columns", 1, 1, 100, true);
         t.grid.rows = g.integer("rows", 1, 1, 100, true);
         t.grid.labelWidth = g.number("labelWidth", 0, 1, MaxMm, true);
@@ -538,7 +583,8 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path, cons
         const qreal right = t.grid.left + (t.grid.columns - 1) * t.grid.pitchX + t.grid.labelWidth;
         const qreal bottom = t.grid.top + (t.grid.rows - 1) * t.grid.pitchY + t.grid.labelHeight;
         if (right > paper.width() + 0.05 || bottom > paper.height() + 0.05)
-            g.fail(QStringLiteral("the labels (%1 x %2 mm with the offsets and pitches) do not fit on the paper (%3 x %4 mm)")
+            g.fail(QStringLiteral("the labels (%1 x %2 mm with the offsets and pitches) do not fit on the "
+                                  "paper (%3 x %4 mm)")
                        .arg(right, 0, 'f', 1)
                        .arg(bottom, 0, 'f', 1)
                        .arg(paper.width(), 0, 'f', 1)

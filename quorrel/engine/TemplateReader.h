@@ -10,7 +10,8 @@ class TemplateReader
 {
 public:
     static Template read(const QString& path, const ValueText::FieldResolver& resolver);
-    static Template parse(const QByteArray& json, const QString& path, const ValueText::FieldResolver& resolver);
+    static Template parse(const QByteArray& json, const QString& path,
+                          const ValueText::FieldResolver& resolver);
 };
 
 } // namespace quorrel

@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QFileInfo>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -32,8 +33,7 @@ std::unique_ptr<Report> Report::open(const Sources& sources)
     return std::make_unique<TemplateReport>(sources);
 }
 
-TemplateReport::TemplateReport(const Sources& sources)
-    : m_sources(sources)
+TemplateReport::TemplateReport(const Sources& sources) : m_sources(sources)
 {
     if (!m_sources.date.isValid())
         m_sources.date = QDate::currentDate();
@@ -53,8 +53,9 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
             return -1; // no file: the value is empty
         const int position = file->fieldIndex(name);
         if (position < 0)
-            throw Error(QStringLiteral("the %1 file %2 has no field \"%3\"")
-                            .arg(customer ? QStringLiteral("data") : QStringLiteral("store"), file->path(), name));
+            throw Error(
+                QStringLiteral("the %1 file %2 has no field \"%3\"")
+                    .arg(customer ? QStringLiteral("data") : QStringLiteral("store"), file->path(), name));
         QList<int>& columns = customer ? customerColumns : storeColumns;
         int column = int(columns.indexOf(position));
         if (column < 0) {
@@ -195,8 +196,9 @@ ValueContext TemplateReport::context(const Bound& bound, int page) const
     return context;
 }
 
-void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>& elements, const QPointF& origin,
-                                   const ValueContext& context, bool guides, bool emptyRow) const
+void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>& elements,
+                                   const QPointF& origin, const ValueContext& context, bool guides,
+                                   bool emptyRow) const
 {
     for (const Element& element : elements) {
         if (element.layer == Element::Layer::Guide && !guides)
@@ -214,8 +216,15 @@ void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& 
         return;
     painter.save();
     // The painter's unit becomes a twentieth of a millimetre of paper.
-    const qreal dotsPerMmX = painter.device()->logicalDpiX() / 25.4;
-    const qreal dotsPerMmY = painter.device()->logicalDpiY() / 25.4;
+    // An image keeps its resolution exactly in dots per metre; other devices say it in whole dpi.
+    const QPaintDevice* device = painter.device();
+    qreal dotsPerMmX = device->logicalDpiX() / 25.4;
+    qreal dotsPerMmY = device->logicalDpiY() / 25.4;
+    if (device->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(device);
+        dotsPerMmX = image->dotsPerMeterX() / 1000.0;
+        dotsPerMmY = image->dotsPerMeterY() / 1000.0;
+    }
     painter.scale(dotsPerMmX / ElementPainter::UnitsPerMm, dotsPerMmY / ElementPainter::UnitsPerMm);
     painter.translate(options.offsetMm * ElementPainter::UnitsPerMm);
     if (options.scale > 0 && options.scale != 1.0)
@@ -281,7 +290,8 @@ void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
     ValueContext pageContext = context(bound, page);
 
     paintElements(painter, t.elements, QPointF(), pageContext, guides);
-    paintElements(painter, table.pageHeader.elements, QPointF(margins.left(), margins.top()), pageContext, guides);
+    paintElements(painter, table.pageHeader.elements, QPointF(margins.left(), margins.top()), pageContext,
+                  guides);
 
     const qreal detailTop = margins.top() + table.pageHeader.height;
     for (int i = 0; i < table.rowsPerPage; ++i) {

@@ -9,7 +9,21 @@ namespace quorrel {
 
 struct ValueText::Node
 {
-    enum class Kind { Literal, Customer, Store, Seq, Page, Pages, Count, Date, DateRoc, Zip, StripZip, First, Sum };
+    enum class Kind {
+        Literal,
+        Customer,
+        Store,
+        Seq,
+        Page,
+        Pages,
+        Count,
+        Date,
+        DateRoc,
+        Zip,
+        StripZip,
+        First,
+        Sum
+    };
     Kind kind = Kind::Literal;
     QString literal;
     int column = -1;
@@ -25,10 +39,8 @@ struct ValueText::Segment
     std::unique_ptr<Node> node; ///< null for plain text
     Segment() = default;
     Segment(const Segment& other)
-        : literal(other.literal)
-        , node(other.node ? std::make_unique<Node>(*other.node) : nullptr)
-    {
-    }
+        : literal(other.literal), node(other.node ? std::make_unique<Node>(*other.node) : nullptr)
+    {}
     Segment(Segment&&) noexcept = default;
     Segment& operator=(const Segment& other)
     {
@@ -47,7 +59,8 @@ using Node = ValueText::Node;
 
 bool isDigit(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19);
 }
 
 int postcodeLength(const QString& address, int* start)
@@ -66,10 +79,8 @@ class ExpressionParser
 {
 public:
     ExpressionParser(const QString& text, const ValueText::FieldResolver& resolver)
-        : m_text(text)
-        , m_resolver(resolver)
-    {
-    }
+        : m_text(text), m_resolver(resolver)
+    {}
 
     Node parseAll()
     {
@@ -151,8 +162,8 @@ private:
                     node.defaultText = quoted();
                 } else {
                     const int start = m_pos;
-                    while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char('|') && m_text[m_pos] != QLatin1Char(',') &&
-                           m_text[m_pos] != QLatin1Char(')'))
+                    while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char('|') &&
+                           m_text[m_pos] != QLatin1Char(',') && m_text[m_pos] != QLatin1Char(')'))
                         ++m_pos;
                     node.defaultText = m_text.mid(start, m_pos - start).trimmed();
                 }
@@ -211,8 +222,9 @@ private:
             }
             const bool oneArg = node.kind != Node::Kind::First;
             if (node.args.empty() || (oneArg && node.args.size() != 1))
-                fail(QStringLiteral("\"%1\" takes %2").arg(word, oneArg ? QStringLiteral("one value")
-                                                                        : QStringLiteral("one or more values")));
+                fail(QStringLiteral("\"%1\" takes %2")
+                         .arg(word,
+                              oneArg ? QStringLiteral("one value") : QStringLiteral("one or more values")));
             if (node.kind == Node::Kind::Sum && node.args[0].kind != Node::Kind::Customer)
                 fail(QStringLiteral("\"sum\" adds up a customer field: sum(customer.NAME)"));
             return node;
@@ -227,9 +239,10 @@ private:
                 return node;
             }
         }
-        fail(QStringLiteral("unknown value \"%1\" (known: customer.NAME, store.NAME, seq, page, pages, count, "
-                            "date, date_roc)")
-                 .arg(word));
+        fail(
+            QStringLiteral("unknown value \"%1\" (known: customer.NAME, store.NAME, seq, page, pages, count, "
+                           "date, date_roc)")
+                .arg(word));
     }
 
     const QString& m_text;
@@ -431,7 +444,8 @@ QString rocDate(const QDate& date)
 {
     if (!date.isValid())
         return {};
-    return QStringLiteral("中華民國 %1 年 %2 月 %3 日")        .arg(date.year() - 1911)
+    return QStringLiteral("中華民國 %1 年 %2 月 %3 日")
+        .arg(date.year() - 1911)
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }

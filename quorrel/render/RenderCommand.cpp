@@ -60,7 +60,8 @@ Report::Sources readIni(const QString& path)
     if (!sectionSeen)
         throw Error(QStringLiteral("%1: there is no section [rpttemp]").arg(path));
     if (sources.templatePath.isEmpty())
-        throw Error(QStringLiteral("%1: section [rpttemp] has no key \"path\" naming the template").arg(path));
+        throw Error(
+            QStringLiteral("%1: section [rpttemp] has no key \"path\" naming the template").arg(path));
     return sources;
 }
 
@@ -102,7 +103,10 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
                 bool ok = false;
                 const int n = text.toInt(&ok);
                 if (!ok || n < min || n > max)
-                    throw Error(QStringLiteral("%1: \"%2\" must be a number from %3 to %4").arg(option, text).arg(min).arg(max));
+                    throw Error(QStringLiteral("%1: \"%2\" must be a number from %3 to %4")
+                                    .arg(option, text)
+                                    .arg(min)
+                                    .arg(max));
                 return n;
             };
             if (option == QLatin1String("--ini"))
@@ -127,7 +131,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
                 throw Error(QStringLiteral("unknown option \"%1\"\n%2").arg(option, QLatin1String(usage)));
         }
         if (pdf.isEmpty() == png.isEmpty())
-            throw Error(QStringLiteral("give one of --pdf OUT.pdf and --png DIR\n%1").arg(QLatin1String(usage)));
+            throw Error(
+                QStringLiteral("give one of --pdf OUT.pdf and --png DIR\n%1").arg(QLatin1String(usage)));
         if (!ini.isEmpty()) {
             const Report::Sources fromIni = readIni(ini);
             // Files named on the command line win over the INI file's.
@@ -139,7 +144,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
                 sources.storePath = fromIni.storePath;
         }
         if (sources.templatePath.isEmpty())
-            throw Error(QStringLiteral("give a template with --template FILE or --ini FILE\n%1").arg(QLatin1String(usage)));
+            throw Error(QStringLiteral("give a template with --template FILE or --ini FILE\n%1")
+                            .arg(QLatin1String(usage)));
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return BadInput;
@@ -193,7 +199,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
                 QPainter painter(&image);
                 report->paintPage(painter, page, PaintOptions{false, {}, 1.0});
                 painter.end();
-                const QString file = QDir(png).filePath(QStringLiteral("page-%1.png").arg(page + 1, 4, 10, QLatin1Char('0')));
+                const QString file =
+                    QDir(png).filePath(QStringLiteral("page-%1.png").arg(page + 1, 4, 10, QLatin1Char('0')));
                 if (!image.save(file))
                     throw Error(QStringLiteral("%1: the picture cannot be written").arg(file));
             }

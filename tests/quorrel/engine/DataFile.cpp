@@ -13,7 +13,8 @@ bool exec(sqlite3* db, const QString& sql)
 
 QString quoted(const QString& name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 } // namespace
@@ -26,15 +27,18 @@ bool DataFile::write(const QString& path) const
         sqlite3_close(db);
         return false;
     }
-    bool ok = exec(db, QStringLiteral("PRAGMA application_id = %1").arg(applicationId)) &&
-              exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version)) &&
-              exec(db, QStringLiteral("CREATE TABLE fields (position INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                                      "kind TEXT NOT NULL, size INTEGER NOT NULL, scale INTEGER NOT NULL, "
-                                      "required INTEGER NOT NULL)"));
+    bool ok =
+        exec(db, QStringLiteral("PRAGMA application_id = %1").arg(applicationId)) &&
+        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version)) &&
+        exec(db, QStringLiteral("CREATE TABLE fields (position INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                                "kind TEXT NOT NULL, size INTEGER NOT NULL, scale INTEGER NOT NULL, "
+                                "required INTEGER NOT NULL)"));
     QStringList columns;
     for (int i = 0; ok && i < names.size(); ++i) {
         const QString kind = kinds.value(i, QStringLiteral("text"));
-        ok = exec(db, QStringLiteral("INSERT INTO fields VALUES (%1, '%2', '%3', 40, 0, 0)").arg(i).arg(names[i], kind));
+        ok = exec(db, QStringLiteral("INSERT INTO fields VALUES (%1, '%2', '%3', 40, 0, 0)")
+                          .arg(i)
+                          .arg(names[i], kind));
         columns << quoted(names[i]);
     }
     ok = ok && exec(db, QStringLiteral("CREATE TABLE rows (%1)").arg(columns.join(QLatin1String(", "))));
@@ -43,7 +47,11 @@ bool DataFile::write(const QString& path) const
         QStringList marks;
         for (int i = 0; i < names.size(); ++i)
             marks << QStringLiteral("?");
-        ok = sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO rows VALUES (%1)").arg(marks.join(QLatin1Char(','))).toUtf8().constData(),
+        ok = sqlite3_prepare_v2(db,
+                                QStringLiteral("INSERT INTO rows VALUES (%1)")
+                                    .arg(marks.join(QLatin1Char(',')))
+                                    .toUtf8()
+                                    .constData(),
                                 -1, &insert, nullptr) == SQLITE_OK;
     }
     ok = ok && exec(db, QStringLiteral("BEGIN"));
@@ -75,11 +83,12 @@ bool DataFile::write(const QString& path) const
 DataFile DataFile::customers(const QList<QStringList>& values)
 {
     DataFile file;
-    file.names = QStringList{QStringLiteral("CUST_ID"), QStringLiteral("CUST_NAME"), QStringLiteral("CON_MAN"),
-                             QStringLiteral("MAIL_NUM"), QStringLiteral("BUSINESS_ADD"), QStringLiteral("CORP_ADD"),
-                             QStringLiteral("TEL_1"), QStringLiteral("AMOUNT")};
-    file.kinds = QStringList{QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("text"),
-                             QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("text"),
+    file.names =
+        QStringList{QStringLiteral("CUST_ID"),  QStringLiteral("CUST_NAME"),    QStringLiteral("CON_MAN"),
+                    QStringLiteral("MAIL_NUM"), QStringLiteral("BUSINESS_ADD"), QStringLiteral("CORP_ADD"),
+                    QStringLiteral("TEL_1"),    QStringLiteral("AMOUNT")};
+    file.kinds = QStringList{QStringLiteral("text"), QStringLiteral("text"),   QStringLiteral("text"),
+                             QStringLiteral("text"), QStringLiteral("text"),   QStringLiteral("text"),
                              QStringLiteral("text"), QStringLiteral("decimal")};
     for (const QStringList& row : values) {
         QVariantList variants;

@@ -10,7 +10,7 @@
 struct DataFile
 {
     QStringList names;
-    QStringList kinds;              ///< "text" unless given
+    QStringList kinds; ///< "text" unless given
     QList<QVariantList> rows;
     int applicationId = 0x4B56524E; ///< ours unless a test says otherwise
     int version = 1;

@@ -22,12 +22,14 @@ PdfText PdfText::read(const QString& pdfPath)
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        result.error = QStringLiteral("pdftotext failed: %1 %2").arg(process.errorString(), QString::fromLocal8Bit(process.readAllStandardError()));
+        result.error =
+            QStringLiteral("pdftotext failed: %1 %2")
+                .arg(process.errorString(), QString::fromLocal8Bit(process.readAllStandardError()));
         return result;
     }
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    static const QRegularExpression tag(
-        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     constexpr qreal MmPerPoint = 25.4 / 72.0;
     auto it = tag.globalMatch(html);
     while (it.hasNext()) {

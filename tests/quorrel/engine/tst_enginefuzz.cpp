@@ -24,12 +24,38 @@ constexpr int TemplateRounds = 2000;
 constexpr int DataFileRounds = 600;
 constexpr qint64 TimeLimitMs = 25000;
 
-const QList<QByteArray> fragments = {
-    "${", "}", "${customer.CUST_NAME|omit}", "${zip(strip_zip(first(customer.BUSINESS_ADD, 'x')))}", "${sum(customer.AMOUNT)}",
-    "\"kind\": \"vtext\"", "\"kind\": \"barcode\"", "\"type\": \"qr\"", "-1e308", "1e308", "0", "-0", "2147483648", "null",
-    "[]", "{}", "\"\"", "\"\\u0000\"", "\"\\ud800\"", ",", ":", "\"rowsPerPage\": 1000", "\"minSize\": 0.5",
-    "\"letterSpacing\": -10", "\"columnGap\": 0", "\"radius\": 2000", "\"file\": \"../x.png\"", "\"digits\": \"chinese\"",
-    "\"dash\": \"之之之\"", "\"text\": \"（一）、12-3號…\"", "\"count\": 1000", "\"order\": \"columns\""};
+const QList<QByteArray> fragments = {"${",
+                                     "}",
+                                     "${customer.CUST_NAME|omit}",
+                                     "${zip(strip_zip(first(customer.BUSINESS_ADD, 'x')))}",
+                                     "${sum(customer.AMOUNT)}",
+                                     "\"kind\": \"vtext\"",
+                                     "\"kind\": \"barcode\"",
+                                     "\"type\": \"qr\"",
+                                     "-1e308",
+                                     "1e308",
+                                     "0",
+                                     "-0",
+                                     "2147483648",
+                                     "null",
+                                     "[]",
+                                     "{}",
+                                     "\"\"",
+                                     "\"\\u0000\"",
+                                     "\"\\ud800\"",
+                                     ",",
+                                     ":",
+                                     "\"rowsPerPage\": 1000",
+                                     "\"minSize\": 0.5",
+                                     "\"letterSpacing\": -10",
+                                     "\"columnGap\": 0",
+                                     "\"radius\": 2000",
+                                     "\"file\": \"../x.png\"",
+                                     "\"digits\": \"chinese\"",
+                                     "\"dash\": \"之之之\"",
+                                     "\"text\": \"（一）、12-3號…\"",
+                                     "\"count\": 1000",
+                                     "\"order\": \"columns\""};
 
 QByteArray mutate(QByteArray input, QRandomGenerator& random)
 {
@@ -63,12 +89,35 @@ QByteArray mutate(QByteArray input, QRandomGenerator& random)
 QJsonValue randomValue(QRandomGenerator& random)
 {
     static const QJsonValue pool[] = {
-        -1e308, 1e308, 0, -5, 0.001, 1, 3, 24, 100, 400, 1999, true, false, QJsonValue(),
-        QStringLiteral("${customer.CUST_NAME} ${seq}/${count}"), QString(), QStringLiteral("grid"),
-        QStringLiteral("table"), QStringLiteral("vtext"), QStringLiteral("boxes"), QStringLiteral("barcode"),
-        QStringLiteral("guide"), QStringLiteral("${zip(customer.BILL_ADD)|default:無}"), QStringLiteral("#10"),
-        QStringLiteral("（十二）12-3號，〔a〕…\n${store.Field7|omit}"), QStringLiteral("columns"), QStringLiteral("qr"),
-        QJsonArray{1, 2}, QJsonObject{{QStringLiteral("size"), 1}},
+        -1e308,
+        1e308,
+        0,
+        -5,
+        0.001,
+        1,
+        3,
+        24,
+        100,
+        400,
+        1999,
+        true,
+        false,
+        QJsonValue(),
+        QStringLiteral("${customer.CUST_NAME} ${seq}/${count}"),
+        QString(),
+        QStringLiteral("grid"),
+        QStringLiteral("table"),
+        QStringLiteral("vtext"),
+        QStringLiteral("boxes"),
+        QStringLiteral("barcode"),
+        QStringLiteral("guide"),
+        QStringLiteral("${zip(customer.BILL_ADD)|default:無}"),
+        QStringLiteral("#10"),
+        QStringLiteral("（十二）12-3號，〔a〕…\n${store.Field7|omit}"),
+        QStringLiteral("columns"),
+        QStringLiteral("qr"),
+        QJsonArray{1, 2},
+        QJsonObject{{QStringLiteral("size"), 1}},
     };
     return pool[random.bounded(int(std::size(pool)))];
 }
@@ -114,20 +163,30 @@ private slots:
         m_data = m_dir.filePath(QStringLiteral("temp.cds"));
         m_store = m_dir.filePath(QStringLiteral("temp2.cds"));
         DataFile customers = DataFile::customers(
-            {{QStringLiteral("C001"), QStringLiteral("高雄五金行"), QStringLiteral("王先生"), QStringLiteral("807"),
-              QStringLiteral("807113高雄市三民區九如一路385號"), QString(), QStringLiteral("07-1234567"), QStringLiteral("1.5")},
-             {QStringLiteral("C002"), QString(), QString(), QString(), QString(), QString(), QString(), QString()}});
+            {{QStringLiteral("C001"), QStringLiteral("高雄五金行"), QStringLiteral("王先生"),
+              QStringLiteral("807"), QStringLiteral("807113高雄市三民區九如一路385號"), QString(),
+              QStringLiteral("07-1234567"), QStringLiteral("1.5")},
+             {QStringLiteral("C002"), QString(), QString(), QString(), QString(), QString(), QString(),
+              QString()}});
         customers.names << QStringLiteral("BILL_ADD") << QStringLiteral("SMEMO2");
         QVERIFY(customers.write(m_data));
-        QVERIFY(DataFile::store({QStringLiteral("S001"), QStringLiteral("小生文具行"), {}, {}, {}, {}, QStringLiteral("100"),
-                                 QStringLiteral("100台北市中正區一段1號"), QStringLiteral("02-2345678")})
+        QVERIFY(DataFile::store({QStringLiteral("S001"),
+                                 QStringLiteral("小生文具行"),
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 QStringLiteral("100"),
+                                 QStringLiteral("100台北市中正區一段1號"),
+                                 QStringLiteral("02-2345678")})
                     .write(m_store));
     }
 
     void templatesGiveAnErrorOrARendering()
     {
         QList<QByteArray> seeds;
-        for (const QString& name : QDir(QStringLiteral(QUORREL_EXAMPLES_DIR)).entryList({QStringLiteral("*.rtm")})) {
+        for (const QString& name :
+             QDir(QStringLiteral(QUORREL_EXAMPLES_DIR)).entryList({QStringLiteral("*.rtm")})) {
             QFile file(QDir(QStringLiteral(QUORREL_EXAMPLES_DIR)).filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
             seeds << file.readAll();
@@ -188,8 +247,9 @@ private slots:
             const int flips = 1 + int(random.bounded(8));
             for (int i = 0; i < flips; ++i) {
                 // Mostly past SQLite's header, where a damaged page is found only when read.
-                const int pos = i == 0 && random.bounded(4) == 0 ? int(random.bounded(100))
-                                                                 : 100 + int(random.bounded(int(bytes.size()) - 100));
+                const int pos = i == 0 && random.bounded(4) == 0
+                                    ? int(random.bounded(100))
+                                    : 100 + int(random.bounded(int(bytes.size()) - 100));
                 bytes[pos] = char(random.bounded(256));
             }
             if (random.bounded(10) == 0)

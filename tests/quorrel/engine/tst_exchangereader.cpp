@@ -44,13 +44,16 @@ private slots:
     void readsFieldsAndCurrentValuesAsText()
     {
         DataFile file;
-        file.names = QStringList{QStringLiteral("CUST_ID"), QStringLiteral("CUST_NAME"), QStringLiteral("COUNT"),
-                                 QStringLiteral("RATE"), QStringLiteral("AMOUNT"), QStringLiteral("CR_DATE")};
-        file.kinds = QStringList{QStringLiteral("text"), QStringLiteral("memo"), QStringLiteral("integer"),
-                                 QStringLiteral("float"), QStringLiteral("decimal"), QStringLiteral("date")};
-        file.rows << QVariantList{QStringLiteral("C001"), QStringLiteral("高雄五金行"), 42, 0.5, QStringLiteral("-12.50"),
-                                  QStringLiteral("2026-12-15")}
-                  << QVariantList{QStringLiteral("C002"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
+        file.names =
+            QStringList{QStringLiteral("CUST_ID"), QStringLiteral("CUST_NAME"), QStringLiteral("COUNT"),
+                        QStringLiteral("RATE"),    QStringLiteral("AMOUNT"),    QStringLiteral("CR_DATE")};
+        file.kinds =
+            QStringList{QStringLiteral("text"),  QStringLiteral("memo"),    QStringLiteral("integer"),
+                        QStringLiteral("float"), QStringLiteral("decimal"), QStringLiteral("date")};
+        file.rows << QVariantList{QStringLiteral("C001"),   QStringLiteral("高雄五金行"), 42, 0.5,
+                                  QStringLiteral("-12.50"), QStringLiteral("2026-12-15")}
+                  << QVariantList{
+                         QStringLiteral("C002"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
         const QString path = m_dir.filePath(QStringLiteral("values.cds"));
         QVERIFY(file.write(path));
         const QByteArray before = fileHash(path);
@@ -84,20 +87,26 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("another application") << QStringLiteral("other.cds")
-                                             << QStringLiteral("is not a data file of this program (application id 0x00000000, "
-                                                               "expected 0x4b56524e)");
-        QTest::newRow("newer format") << QStringLiteral("newer.cds")
-                                      << QStringLiteral("was written in a newer format (version 2; this program reads version 1)");
-        QTest::newRow("not a database") << QStringLiteral("text.cds")
-                                        << QStringLiteral("is not a data file of this program (file is not a database)");
-        QTest::newRow("no field list") << QStringLiteral("nofields.cds")
-                                       << QStringLiteral("is damaged: its field list cannot be read");
-        QTest::newRow("field without column") << QStringLiteral("nocolumn.cds")
-                                              << QStringLiteral("is damaged: field \"CUST_NAME\" has no column in the rows");
-        QTest::newRow("unknown kind") << QStringLiteral("kind.cds")
-                                      << QStringLiteral("is damaged: field \"CUST_ID\" has an unknown kind \"money\"");
-        QTest::newRow("missing") << QStringLiteral("missing.cds") << QStringLiteral("the data file does not exist");
+        QTest::newRow("another application")
+            << QStringLiteral("other.cds")
+            << QStringLiteral("is not a data file of this program (application id 0x00000000, "
+                              "expected 0x4b56524e)");
+        QTest::newRow("newer format")
+            << QStringLiteral("newer.cds")
+            << QStringLiteral("was written in a newer format (version 2; this program reads version 1)");
+        QTest::newRow("not a database")
+            << QStringLiteral("text.cds")
+            << QStringLiteral("is not a data file of this program (file is not a database)");
+        QTest::newRow("no field list")
+            << QStringLiteral("nofields.cds") << QStringLiteral("is damaged: its field list cannot be read");
+        QTest::newRow("field without column")
+            << QStringLiteral("nocolumn.cds")
+            << QStringLiteral("is damaged: field \"CUST_NAME\" has no column in the rows");
+        QTest::newRow("unknown kind")
+            << QStringLiteral("kind.cds")
+            << QStringLiteral("is damaged: field \"CUST_ID\" has an unknown kind \"money\"");
+        QTest::newRow("missing") << QStringLiteral("missing.cds")
+                                 << QStringLiteral("the data file does not exist");
     }
 
     void refusesFilesNotOurs()
@@ -139,7 +148,8 @@ private slots:
     {
         DataFile file = DataFile::customers({});
         for (int i = 0; i < 20000; ++i)
-            file.rows << QVariantList{QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("客戶%1").arg(i)};
+            file.rows << QVariantList{QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')),
+                                      QStringLiteral("客戶%1").arg(i)};
         const QString path = m_dir.filePath(QStringLiteral("many.cds"));
         QVERIFY(file.write(path));
         ExchangeReader reader(path);

@@ -27,9 +27,14 @@ QList<QStringList> sampleCustomers(int count)
 {
     QList<QStringList> rows;
     for (int i = 1; i <= count; ++i)
-        rows << QStringList{QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), s("客戶") + QString::number(i),
-                            QString(), QStringLiteral("807"), s("807113高雄市三民區九如一路385號"), QString(),
-                            QStringLiteral("07-1234567"), QStringLiteral("10.50")};
+        rows << QStringList{QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')),
+                            s("客戶") + QString::number(i),
+                            QString(),
+                            QStringLiteral("807"),
+                            s("807113高雄市三民區九如一路385號"),
+                            QString(),
+                            QStringLiteral("07-1234567"),
+                            QStringLiteral("10.50")};
     return rows;
 }
 
@@ -58,7 +63,8 @@ private:
         const QString data = m_dir.filePath(QStringLiteral("temp.cds"));
         if (!DataFile::customers(customers).write(data))
             return nullptr;
-        return Report::open({write(QStringLiteral("t.rtm"), templateJson), data, m_store, QDate(2026, 12, 15)});
+        return Report::open(
+            {write(QStringLiteral("t.rtm"), templateJson), data, m_store, QDate(2026, 12, 15)});
     }
 
     PdfText render(const Report& report, const quorrel::PaintOptions& paint = {false, {}, 1.0})
@@ -78,8 +84,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_store = m_dir.filePath(QStringLiteral("temp2.cds"));
-        QVERIFY(DataFile::store({QStringLiteral("S001"), s("小生文具行"), QString(), QString(), QString(), QString(),
-                                 QStringLiteral("100"), s("100台北市中正區一段1號"), QStringLiteral("02-2345678")})
+        QVERIFY(DataFile::store({QStringLiteral("S001"), s("小生文具行"), QString(), QString(), QString(),
+                                 QString(), QStringLiteral("100"), s("100台北市中正區一段1號"),
+                                 QStringLiteral("02-2345678")})
                     .write(m_store));
     }
 
@@ -102,7 +109,8 @@ private slots:
             const QList<PdfWord> names = pdf.find(s("客戶") + QString::number(i + 1));
             QCOMPARE(names.size(), 1);
             QCOMPARE(names[0].page, i);
-            QVERIFY2(near(names[0].mm.left(), 20) && near(names[0].mm.top(), 30), qPrintable(QString::number(names[0].mm.left())));
+            QVERIFY2(near(names[0].mm.left(), 20) && near(names[0].mm.top(), 30),
+                     qPrintable(QString::number(names[0].mm.left())));
             // Two CJK characters of 12 pt (an em each) and a narrower digit.
             const qreal em = 12 * MmPerPoint;
             QVERIFY(names[0].mm.width() > 2 * em + 0.2 && names[0].mm.width() < 3 * em);
@@ -124,14 +132,16 @@ private slots:
         QFETCH(qreal, points);
         auto report = open(s(R"json({"kind": "page", "page": {"size": "A5"}, "elements": [
               {"kind": "text", "x": 10, "y": 10, "width": 120, "height": 20, "font": {"size": %1}, "text": "高雄市三民區"}
-            ]})json").arg(points),
+            ]})json")
+                               .arg(points),
                            {});
         QVERIFY(report);
         const PdfText pdf = render(*report);
         const QList<PdfWord> words = pdf.find(s("高雄市三民區"));
         QCOMPARE(words.size(), 1);
         // Six full-width characters: six ems.
-        QVERIFY2(near(words[0].mm.width(), 6 * points * MmPerPoint), qPrintable(QString::number(words[0].mm.width())));
+        QVERIFY2(near(words[0].mm.width(), 6 * points * MmPerPoint),
+                 qPrintable(QString::number(words[0].mm.width())));
     }
 
     void longTextShrinksToItsBoxDownToTheMinimum_data()
@@ -139,7 +149,7 @@ private slots:
         QTest::addColumn<int>("characters");
         QTest::addColumn<qreal>("expectedPoints");
         // A 40 mm box, 12 pt text shrinking to no less than 8 pt.
-        QTest::newRow("fits") << 8 << 12.0;   // 8 ems of 12 pt: 33.9 mm
+        QTest::newRow("fits") << 8 << 12.0;    // 8 ems of 12 pt: 33.9 mm
         QTest::newRow("shrinks") << 12 << 9.4; // 12 ems must fit in 40 mm: 9.45 pt, in quarter points
         QTest::newRow("at the minimum") << 20 << 8.0;
     }
@@ -151,14 +161,16 @@ private slots:
         const QString text = QString(s("高雄市三民區九如一路三八五號十三樓之一甲乙丙")).left(characters);
         auto report = open(s(R"json({"kind": "page", "page": {"size": "A5"}, "elements": [
               {"kind": "text", "x": 10, "y": 10, "width": 40, "height": 10, "font": {"size": 12}, "minSize": 8,
-               "text": "%1"}]})json").arg(text),
+               "text": "%1"}]})json")
+                               .arg(text),
                            {});
         QVERIFY(report);
         const PdfText pdf = render(*report);
         const QList<PdfWord> words = pdf.find(text);
         QCOMPARE(words.size(), 1);
         const qreal em = words[0].mm.width() / characters;
-        QVERIFY2(std::abs(em - expectedPoints * MmPerPoint) < 0.1, qPrintable(QString::number(em / MmPerPoint)));
+        QVERIFY2(std::abs(em - expectedPoints * MmPerPoint) < 0.1,
+                 qPrintable(QString::number(em / MmPerPoint)));
         if (expectedPoints > 8)
             QVERIFY(words[0].mm.width() <= 40.05);
         QVERIFY(near(words[0].mm.left(), 10));
@@ -188,7 +200,8 @@ private slots:
 
     void addressBlockLeavesOutEmptyLines()
     {
-        const QString tpl = s(R"json({"kind": "page", "page": {"width": 150, "height": 100}, "font": {"size": 10},
+        const QString tpl =
+            s(R"json({"kind": "page", "page": {"width": 150, "height": 100}, "font": {"size": 10},
             "elements": [{"kind": "text", "x": 10, "y": 10, "width": 120, "height": 40,
               "text": ["${customer.CUST_NAME}", "${customer.CON_MAN|omit}", "${customer.TEL_1}", "${customer.CORP_ADD|default:無地址}"]}]})json");
         QList<QStringList> rows = sampleCustomers(2);
@@ -334,7 +347,8 @@ private slots:
             QVERIFY2(placed, qPrintable(QString(firstColumn[i])));
         }
         // The second column, to the left, starts with the house number.
-        const QString secondColumn = number + s("號︵本店︶") + QString(number == s("三八五") ? s("一二之三") : s("１２之３"));
+        const QString secondColumn =
+            number + s("號︵本店︶") + QString(number == s("三八五") ? s("一二之三") : s("１２之３"));
         QStringList found;
         for (const PdfWord& word : pdf.words) {
             if (near(word.mm.left(), 100 - 2 * em))
@@ -435,7 +449,9 @@ private slots:
             QPainter painter(&image);
             report->paintPage(painter, 0);
             painter.end();
-            auto dark = [&](qreal xMm, qreal yMm) { return qGray(image.pixel(int(xMm * dotsPerMm), int(yMm * dotsPerMm))) < 60; };
+            auto dark = [&](qreal xMm, qreal yMm) {
+                return qGray(image.pixel(int(xMm * dotsPerMm), int(yMm * dotsPerMm))) < 60;
+            };
             QVERIFY(dark(10.5, 10.5) && dark(19.5, 19.5));
             QVERIFY(!dark(9.5, 9.5) && !dark(20.5, 15));
             // The QR code's finder pattern: a dark corner module in its box.

@@ -56,13 +56,15 @@ private slots:
         QFETCH(QString, message);
         const QString path = write(QStringLiteral("rtm/broken.rtm"), json);
         QString expected = message;
-        expected.replace(QLatin1String("%1"), m_data).replace(QLatin1String("%2"), QFileInfo(path).absolutePath());
+        expected.replace(QLatin1String("%1"), m_data)
+            .replace(QLatin1String("%2"), QFileInfo(path).absolutePath());
         try {
             Report::open({path, m_data, QString(), QDate()});
             QFAIL("the template was accepted");
         } catch (const quorrel::Error& e) {
             QVERIFY2(e.message().startsWith(path + QStringLiteral(": ")), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(expected), qPrintable(e.message() + QStringLiteral("\nexpected: ") + expected));
+            QVERIFY2(e.message().contains(expected),
+                     qPrintable(e.message() + QStringLiteral("\nexpected: ") + expected));
         }
     }
 
@@ -92,10 +94,12 @@ private slots:
 
     void reloadKeepsTheLastGoodLayout()
     {
-        const QString path = write(QStringLiteral("rtm/reload.rtm"), R"j({"title": "一", "kind": "page", "page": {"size": "A5"}})j");
+        const QString path = write(QStringLiteral("rtm/reload.rtm"),
+                                   R"j({"title": "一", "kind": "page", "page": {"size": "A5"}})j");
         auto report = Report::open({path, m_data, QString(), QDate()});
         QCOMPARE(report->title(), QStringLiteral("一"));
-        write(QStringLiteral("rtm/reload.rtm"), R"j({"title": "二", "kind": "page", "page": {"size": "A4", "orientation": "landscape"}})j");
+        write(QStringLiteral("rtm/reload.rtm"),
+              R"j({"title": "二", "kind": "page", "page": {"size": "A4", "orientation": "landscape"}})j");
         report->reloadTemplate();
         QCOMPARE(report->title(), QStringLiteral("二"));
         QCOMPARE(report->pageLayout().orientation(), QPageLayout::Landscape);
@@ -110,13 +114,17 @@ private slots:
         QTest::addColumn<QString>("orientation");
         QTest::addColumn<QSizeF>("paintedMm");
         QTest::newRow("A4") << QStringLiteral("A4") << QStringLiteral("portrait") << QSizeF(210, 297);
-        QTest::newRow("A5 landscape") << QStringLiteral("A5") << QStringLiteral("landscape") << QSizeF(210, 148);
+        QTest::newRow("A5 landscape")
+            << QStringLiteral("A5") << QStringLiteral("landscape") << QSizeF(210, 148);
         QTest::newRow("B5") << QStringLiteral("B5") << QStringLiteral("portrait") << QSizeF(176, 250);
-        QTest::newRow("Letter") << QStringLiteral("Letter") << QStringLiteral("portrait") << QSizeF(215.9, 279.4);
+        QTest::newRow("Letter") << QStringLiteral("Letter") << QStringLiteral("portrait")
+                                << QSizeF(215.9, 279.4);
         QTest::newRow("C5") << QStringLiteral("C5") << QStringLiteral("portrait") << QSizeF(162, 229);
         QTest::newRow("C6") << QStringLiteral("C6") << QStringLiteral("portrait") << QSizeF(114, 162);
-        QTest::newRow("DL landscape") << QStringLiteral("DL") << QStringLiteral("landscape") << QSizeF(220, 110);
-        QTest::newRow("#10 landscape") << QStringLiteral("#10") << QStringLiteral("landscape") << QSizeF(241.3, 104.8);
+        QTest::newRow("DL landscape")
+            << QStringLiteral("DL") << QStringLiteral("landscape") << QSizeF(220, 110);
+        QTest::newRow("#10 landscape")
+            << QStringLiteral("#10") << QStringLiteral("landscape") << QSizeF(241.3, 104.8);
     }
 
     void pageSizesByName()
@@ -124,13 +132,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, orientation);
         QFETCH(QSizeF, paintedMm);
-        const QString path = write(QStringLiteral("rtm/size.rtm"),
-                                   QStringLiteral(R"j({"kind": "page", "page": {"size": "%1", "orientation": "%2"}})j")
-                                       .arg(name, orientation)
-                                       .toUtf8());
+        const QString path =
+            write(QStringLiteral("rtm/size.rtm"),
+                  QStringLiteral(R"j({"kind": "page", "page": {"size": "%1", "orientation": "%2"}})j")
+                      .arg(name, orientation)
+                      .toUtf8());
         auto report = Report::open({path, QString(), QString(), QDate()});
         const QSizeF size = report->pageLayout().fullRect(QPageLayout::Millimeter).size();
-        QVERIFY2(std::abs(size.width() - paintedMm.width()) < 0.6 && std::abs(size.height() - paintedMm.height()) < 0.6,
+        QVERIFY2(std::abs(size.width() - paintedMm.width()) < 0.6 &&
+                     std::abs(size.height() - paintedMm.height()) < 0.6,
                  qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
         QCOMPARE(report->pageLayout().orientation(),
                  orientation == QLatin1String("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -141,14 +151,20 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("zip");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("3+3") << QStringLiteral("807113高雄市三民區九如一路385號13樓") << QStringLiteral("807113")
-                             << QStringLiteral("高雄市三民區九如一路385號13樓");
-        QTest::newRow("3+2") << QStringLiteral("30071新竹市東區") << QStringLiteral("30071") << QStringLiteral("新竹市東區");
-        QTest::newRow("3 with blank") << QStringLiteral(" 100 台北市中正區") << QStringLiteral("100") << QStringLiteral("台北市中正區");
-        QTest::newRow("full-width") << QStringLiteral("１００台北市") << QStringLiteral("100") << QStringLiteral("台北市");
-        QTest::newRow("none") << QStringLiteral("台北市中正區1號") << QString() << QStringLiteral("台北市中正區1號");
-        QTest::newRow("4 digits") << QStringLiteral("1234台北市") << QString() << QStringLiteral("1234台北市");
-        QTest::newRow("7 digits") << QStringLiteral("1234567台北市") << QString() << QStringLiteral("1234567台北市");
+        QTest::newRow("3+3") << QStringLiteral("807113高雄市三民區九如一路385號13樓")
+                             << QStringLiteral("807113") << QStringLiteral("高雄市三民區九如一路385號13樓");
+        QTest::newRow("3+2") << QStringLiteral("30071新竹市東區") << QStringLiteral("30071")
+                             << QStringLiteral("新竹市東區");
+        QTest::newRow("3 with blank")
+            << QStringLiteral(" 100 台北市中正區") << QStringLiteral("100") << QStringLiteral("台北市中正區");
+        QTest::newRow("full-width") << QStringLiteral("１００台北市") << QStringLiteral("100")
+                                    << QStringLiteral("台北市");
+        QTest::newRow("none") << QStringLiteral("台北市中正區1號") << QString()
+                              << QStringLiteral("台北市中正區1號");
+        QTest::newRow("4 digits") << QStringLiteral("1234台北市") << QString()
+                                  << QStringLiteral("1234台北市");
+        QTest::newRow("7 digits") << QStringLiteral("1234567台北市") << QString()
+                                  << QStringLiteral("1234567台北市");
         QTest::newRow("empty") << QString() << QString() << QString();
     }
 
@@ -173,14 +189,22 @@ private slots:
         QTest::addColumn<bool>("chinese");
         QTest::addColumn<QString>("dash");
         QTest::addColumn<QString>("cells");
-        QTest::newRow("digits full-width") << QStringLiteral("385號") << false << QString() << QStringLiteral("３８５號");
-        QTest::newRow("digits Chinese") << QStringLiteral("385號") << true << QString() << QStringLiteral("三八五號");
-        QTest::newRow("dash as 之") << QStringLiteral("12-3號") << false << QStringLiteral("之") << QStringLiteral("１２之３號");
-        QTest::newRow("dash kept") << QStringLiteral("12-3號") << false << QString() << QStringLiteral("１２︱３號");
-        QTest::newRow("brackets") << QStringLiteral("（本店）「收」") << false << QString() << QStringLiteral("︵本店︶﹁收﹂");
-        QTest::newRow("ascii punctuation") << QStringLiteral("A,B(C)") << false << QString() << QStringLiteral("Ａ︐Ｂ︵Ｃ︶");
-        QTest::newRow("stops") << QStringLiteral("一、二。三：…") << false << QString() << QStringLiteral("一︑二︒三︓︙");
-        QTest::newRow("blank") << QStringLiteral("王 先生") << false << QString() << QStringLiteral("王\u3000先生");
+        QTest::newRow("digits full-width")
+            << QStringLiteral("385號") << false << QString() << QStringLiteral("３８５號");
+        QTest::newRow("digits Chinese")
+            << QStringLiteral("385號") << true << QString() << QStringLiteral("三八五號");
+        QTest::newRow("dash as 之") << QStringLiteral("12-3號") << false << QStringLiteral("之")
+                                    << QStringLiteral("１２之３號");
+        QTest::newRow("dash kept") << QStringLiteral("12-3號") << false << QString()
+                                   << QStringLiteral("１２︱３號");
+        QTest::newRow("brackets") << QStringLiteral("（本店）「收」") << false << QString()
+                                  << QStringLiteral("︵本店︶﹁收﹂");
+        QTest::newRow("ascii punctuation")
+            << QStringLiteral("A,B(C)") << false << QString() << QStringLiteral("Ａ︐Ｂ︵Ｃ︶");
+        QTest::newRow("stops") << QStringLiteral("一、二。三：…") << false << QString()
+                               << QStringLiteral("一︑二︒三︓︙");
+        QTest::newRow("blank") << QStringLiteral("王 先生") << false << QString()
+                               << QStringLiteral("王\u3000先生");
     }
 
     void verticalCells()
@@ -190,28 +214,32 @@ private slots:
         QFETCH(QString, dash);
         QFETCH(QString, cells);
         const QStringList result = quorrel::VerticalText::cells(
-            text, chinese ? quorrel::VerticalText::Digits::Chinese : quorrel::VerticalText::Digits::FullWidth, dash);
+            text, chinese ? quorrel::VerticalText::Digits::Chinese : quorrel::VerticalText::Digits::FullWidth,
+            dash);
         QCOMPARE(result.join(QString()), cells);
         QCOMPARE(result.size(), cells.size());
     }
 
     void verticalColumnsBreakAfterPlaceWords()
     {
-        const QStringList cells = quorrel::VerticalText::cells(QStringLiteral("高雄市三民區九如一路三八五號"),
-                                                               quorrel::VerticalText::Digits::Chinese, QString());
+        const QStringList cells =
+            quorrel::VerticalText::cells(QStringLiteral("高雄市三民區九如一路三八五號"),
+                                         quorrel::VerticalText::Digits::Chinese, QString());
         // Eight cells a column: the break falls after 路 would need 10; after 區 at 6 it is.
         QList<QStringList> columns = quorrel::VerticalText::columns({cells}, 8);
         QCOMPARE(columns.size(), 2);
         QCOMPARE(columns[0].join(QString()), QStringLiteral("高雄市三民區"));
         QCOMPARE(columns[1].join(QString()), QStringLiteral("九如一路三八五號"));
         // No place word in the second half: a plain break.
-        columns = quorrel::VerticalText::columns({quorrel::VerticalText::cells(QStringLiteral("一二三四五六七"),
-                                                                               quorrel::VerticalText::Digits::Chinese, {})},
-                                                 3);
+        columns = quorrel::VerticalText::columns(
+            {quorrel::VerticalText::cells(QStringLiteral("一二三四五六七"),
+                                          quorrel::VerticalText::Digits::Chinese, {})},
+            3);
         QCOMPARE(columns.size(), 3);
         QCOMPARE(columns[2].join(QString()), QStringLiteral("七"));
         // Each line starts a column of its own.
-        columns = quorrel::VerticalText::columns({{QStringLiteral("甲")}, {QStringLiteral("乙"), QStringLiteral("丙")}}, 8);
+        columns = quorrel::VerticalText::columns(
+            {{QStringLiteral("甲")}, {QStringLiteral("乙"), QStringLiteral("丙")}}, 8);
         QCOMPARE(columns.size(), 2);
     }
 };
