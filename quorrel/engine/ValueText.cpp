@@ -215,7 +215,11 @@ private:
                 fail(QStringLiteral("unknown function \"%1\" (known: zip, strip_zip, first, sum)").arg(word));
             if (!take(QLatin1Char(')'))) {
                 do {
+                    // A template is outside input: nesting is bounded so that it cannot exhaust the stack.
+                    if (++m_depth > 32)
+                        fail(QStringLiteral("functions are nested too deeply"));
                     node.args.push_back(parseExpression());
+                    --m_depth;
                 } while (take(QLatin1Char(',')));
                 if (!take(QLatin1Char(')')))
                     fail(QStringLiteral("\"%1(\" is not closed with \")\"").arg(word));
@@ -248,6 +252,7 @@ private:
     const QString& m_text;
     const ValueText::FieldResolver& m_resolver;
     int m_pos = 0;
+    int m_depth = 0;
 };
 
 QString sumOf(const exchange::ExchangeRows* rows, int column)

@@ -102,5 +102,11 @@ QList<BrokenTemplate> brokenTemplates()
         << QStringLiteral("\"type\" must be one of code128, qr, not \"ean\"");
     add("sort key") << QByteArray(R"j({"kind": "page", "sort": [{"key": "${customer.ZIP}"}]})j")
                     << QStringLiteral("sort[0]: the data file %1 has no field \"ZIP\"");
+    QByteArray nested = "${" + QByteArray("first(").repeated(40) + "seq" + QByteArray(")").repeated(40) + "}";
+    add("nested too deeply")
+        << withElement(("{\"kind\": \"text\", \"x\": 1, \"y\": 1, \"width\": 9, \"height\": 9, \"text\": \"" +
+                        nested + "\"}")
+                           .constData())
+        << QStringLiteral("functions are nested too deeply");
     return list;
 }

@@ -86,10 +86,12 @@ DataFile DataFile::customers(const QList<QStringList>& values)
     file.names =
         QStringList{QStringLiteral("CUST_ID"),  QStringLiteral("CUST_NAME"),    QStringLiteral("CON_MAN"),
                     QStringLiteral("MAIL_NUM"), QStringLiteral("BUSINESS_ADD"), QStringLiteral("CORP_ADD"),
-                    QStringLiteral("TEL_1"),    QStringLiteral("AMOUNT")};
-    file.kinds = QStringList{QStringLiteral("text"), QStringLiteral("text"),   QStringLiteral("text"),
-                             QStringLiteral("text"), QStringLiteral("text"),   QStringLiteral("text"),
-                             QStringLiteral("text"), QStringLiteral("decimal")};
+                    QStringLiteral("TEL_1"),    QStringLiteral("AMOUNT"),       QStringLiteral("BILL_ADD"),
+                    QStringLiteral("SMEMO2")};
+    file.kinds = QStringList{QStringLiteral("text"), QStringLiteral("text"),    QStringLiteral("text"),
+                             QStringLiteral("text"), QStringLiteral("text"),    QStringLiteral("text"),
+                             QStringLiteral("text"), QStringLiteral("decimal"), QStringLiteral("text"),
+                             QStringLiteral("memo")};
     for (const QStringList& row : values) {
         QVariantList variants;
         for (int i = 0; i < file.names.size(); ++i)

@@ -168,7 +168,6 @@ private slots:
               QStringLiteral("07-1234567"), QStringLiteral("1.5")},
              {QStringLiteral("C002"), QString(), QString(), QString(), QString(), QString(), QString(),
               QString()}});
-        customers.names << QStringLiteral("BILL_ADD") << QStringLiteral("SMEMO2");
         QVERIFY(customers.write(m_data));
         QVERIFY(DataFile::store({QStringLiteral("S001"),
                                  QStringLiteral("小生文具行"),

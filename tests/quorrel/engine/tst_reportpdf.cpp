@@ -432,6 +432,35 @@ private slots:
         QVERIFY(!QFile::exists(cancelled + QStringLiteral(".part")));
     }
 
+    void exampleTemplatesRender_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("grid") << QStringLiteral("labels.rtm") << 2;     // 30 labels, 24 a sheet
+        QTest::newRow("page") << QStringLiteral("envelope.rtm") << 30;  // one envelope each
+        QTest::newRow("table") << QStringLiteral("bulk-list.rtm") << 2; // 20 rows a page
+    }
+
+    void exampleTemplatesRender()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, pages);
+        const QString data = m_dir.filePath(QStringLiteral("examples.cds"));
+        QVERIFY(DataFile::customers(sampleCustomers(30)).write(data));
+        std::unique_ptr<Report> report;
+        PdfText pdf;
+        try {
+            report = Report::open(
+                {QStringLiteral(QUORREL_EXAMPLES_DIR "/") + name, data, m_store, QDate(2026, 12, 15)});
+            QCOMPARE(report->pageCount(), pages);
+            pdf = render(*report);
+        } catch (const quorrel::Error& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(pdf.pageCount, pages);
+        QVERIFY(pdf.pageText(0).contains(QStringLiteral("1")) || pdf.pageText(0).contains(s("客戶")));
+    }
+
     void imagePaintingFollowsDeviceResolution()
     {
         // A filled 10 mm square at (10, 10): the same millimetres at 100 and 300 dpi.
