@@ -11,8 +11,9 @@
 #
 # It builds into build-bench/ (Release), makes the demo database once and keeps it in
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
-# and, where they are built, build-bench/bench/startup_bench and build-bench/bench/grid_bench
-# (the grid on the embedded engine only, a scratch copy of the database each run). Figures vary
+# and, where they are built, build-bench/bench/startup_bench, build-bench/bench/grid_bench
+# (the grid on the embedded engine only, a scratch copy of the database each run) and
+# build-bench/bench/print_bench (saving the list to temp.cds, and the print button). Figures vary
 # with the machine's load: run it on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,6 +57,9 @@ if [ -f bench/startup_bench.cpp ]; then
 fi
 if [ -f bench/grid_bench.cpp ]; then
     targets+=(grid_bench)
+fi
+if [ -f bench/print_bench.cpp ]; then
+    targets+=(print_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -186,5 +190,10 @@ if [ -x "$build/bench/grid_bench" ]; then
     load
     QT_QPA_PLATFORM=offscreen "$build/bench/grid_bench" --database "$database" \
         --repeat "$repeat" --actions "$updates"
+fi
+if [ -x "$build/bench/print_bench" ]; then
+    echo
+    load
+    QT_QPA_PLATFORM=offscreen "$build/bench/print_bench" --database "$database" --repeat "$repeat"
 fi
 load
