@@ -304,7 +304,10 @@ int runBenchmarks(const QCommandLineParser& parser)
              .arg(BenchReport::megabytes(double(QFileInfo(saved).size())),
                   BenchReport::megabytes(double(QFileInfo(bare).size()))));
 
-    // The window, a process of its own per run.
+    // The window, a process of its own per run; the embedded engine lets one process at a time
+    // hold the database.
+    list->close();
+    connection.close();
     if (!settings.registerPerUser())
         throw kovrin::Exception(settings.error());
     QList<double> toPreview;

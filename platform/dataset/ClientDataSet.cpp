@@ -404,6 +404,17 @@ std::optional<std::string_view> ClientDataSet::cellBytes(int row, int column) co
     return RowStore::cell(m_rows.at(std::size_t(row)).current, column);
 }
 
+void ClientDataSet::rowBytes(int row, std::vector<std::optional<std::string_view>>& out) const
+{
+    out.resize(m_columns.size());
+    if (row == m_current && isEditing()) {
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = cellBytes(row, int(i));
+        return;
+    }
+    RowStore::cells(m_rows.at(std::size_t(row)).current, out);
+}
+
 void ClientDataSet::saveToFile(const QString& fileName)
 {
     DataSetSaver::save(*this, fileName);

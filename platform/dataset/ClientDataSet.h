@@ -114,6 +114,8 @@ public:
     CellValue cell(int row, int column) const;
     /// The cell's bytes without a copy; valid until the data set next changes.
     std::optional<std::string_view> cellBytes(int row, int column) const;
+    /// Every cell of a row without a copy (out holds one per column); valid as cellBytes().
+    void rowBytes(int row, std::vector<std::optional<std::string_view>>& out) const;
     /// The cell as loaded; nothing for a row inserted in the list.
     std::optional<CellValue> originalCell(int row, int column) const;
     dbx::TextEncoding textEncoding() const { return m_encoding; }

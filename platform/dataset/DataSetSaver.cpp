@@ -59,6 +59,85 @@ std::string timeOfDay(std::string_view text)
     return out;
 }
 
+void appendUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 to UTF-8 into a buffer that keeps its capacity from row to row.
+void toUtf8(const QString& text, std::string& out)
+{
+    out.clear();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD; // a lone surrogate
+        appendUtf8(c, out);
+    }
+}
+
+// Big5 straight to UTF-8, a hundred thousand rows of names and addresses without a string made
+// per value. Each double-byte code decodes as the codec decodes it; a value with anything the
+// table does not hold (a cut character, a code that is not one UTF-16 unit) goes through the
+// codec whole.
+class Big5ToUtf8
+{
+public:
+    Big5ToUtf8() : m_table(0x10000, 0)
+    {
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                const QString decoded = kovrin::Big5Codec::decode(QByteArrayView(pair, 2));
+                if (decoded.size() == 1 && !decoded[0].isSurrogate())
+                    m_table[std::size_t(lead << 8 | trail)] = decoded[0].unicode();
+            }
+        }
+    }
+
+    void convert(std::string_view big5, std::string& out) const
+    {
+        out.clear();
+        for (std::size_t i = 0; i < big5.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(big5[i]);
+            if (byte < 0x80) {
+                out += char(byte);
+                continue;
+            }
+            const char16_t c = i + 1 < big5.size()
+                                   ? m_table[std::size_t(byte << 8 | static_cast<unsigned char>(big5[i + 1]))]
+                                   : 0;
+            if (c == 0) {
+                toUtf8(kovrin::Big5Codec::decode(QByteArrayView(big5.data(), qsizetype(big5.size()))), out);
+                return;
+            }
+            appendUtf8(c, out);
+            ++i;
+        }
+    }
+
+private:
+    std::vector<char16_t> m_table; // by double-byte code; 0: not a single character
+};
+
 template <typename T> T fromBytes(std::string_view bytes)
 {
     T value{};
@@ -102,12 +181,15 @@ void DataSetSaver::save(ClientDataSet& dataSet, const QString& fileName)
         if (shown && shown->kind() == Field::Kind::Text && shown->size() > 0)
             cutAt[i] = shown->size();
     }
+    static const Big5ToUtf8 big5ToUtf8;
     // Converted values live until their row is written.
     std::vector<std::string> converted(columns.size());
     const int rows = columns.empty() ? 0 : dataSet.rowCount(); // no columns, nothing to keep
+    std::vector<std::optional<std::string_view>> cells(columns.size());
     for (int row = 0; row < rows; ++row) {
+        dataSet.rowBytes(row, cells);
         for (int i = 0; i < int(columns.size()); ++i) {
-            std::optional<std::string_view> cell = dataSet.cellBytes(row, i);
+            std::optional<std::string_view> cell = cells[std::size_t(i)];
             if (!cell) {
                 writer.setNull(i);
                 continue;
@@ -122,9 +204,7 @@ void DataSetSaver::save(ClientDataSet& dataSet, const QString& fileName)
                 if (utf8 || isAscii(*cell)) {
                     writer.setText(i, *cell);
                 } else {
-                    converted[std::size_t(i)] =
-                        kovrin::Big5Codec::decode(QByteArrayView(cell->data(), qsizetype(cell->size())))
-                            .toStdString();
+                    big5ToUtf8.convert(*cell, converted[std::size_t(i)]);
                     writer.setText(i, converted[std::size_t(i)]);
                 }
                 break;
