@@ -300,6 +300,10 @@ int runBenchmarks(const QCommandLineParser& parser)
              .arg(over(inserts, false)));
     line(QStringLiteral("Ratio save / bare insert: %1  %2")
              .arg(BenchReport::ratio(ratio), BenchReport::goal(ratio, 1.3)));
+    // On a busy machine the medians move; the best runs of each show the cost with least noise.
+    line(QStringLiteral("Best save / best bare insert: %1")
+             .arg(BenchReport::ratio(*std::min_element(saves.cbegin(), saves.cend()) /
+                                     *std::min_element(inserts.cbegin(), inserts.cend()))));
     line(QStringLiteral("temp.cds: %1 (bare file %2)")
              .arg(BenchReport::megabytes(double(QFileInfo(saved).size())),
                   BenchReport::megabytes(double(QFileInfo(bare).size()))));
