@@ -11,6 +11,7 @@
 #include "dbx/SqlQuery.h"
 #include "grid/DBEdit.h"
 #include "grid/DBGrid.h"
+#include "print/PrintHandOff.h"
 #include "print/StoreChoice.h"
 #include "shell/Application.h"
 #include "shell/RadioGroup.h"
@@ -360,7 +361,10 @@ void TFormKovrin::RadioGroup1Click()
     ViewFilter::show(*CDS_Cust, RadioGroup1->itemIndex());
 }
 
-void TFormKovrin::SpeedButton1Click() {}
+void TFormKovrin::SpeedButton1Click()
+{
+    PrintHandOff::print(SQLConnection1->programDir(), RadioGroup2->itemIndex(), *CDS_Cust, *CDS);
+}
 
 void TFormKovrin::SpeedButton2Click()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Exception.h"
+#include "print/PreviewerLibrary.h" // EDLLLoadError
 
 #include <QWidget>
 
@@ -26,9 +27,6 @@ class ClientDataSet;
 class DataSetProvider;
 class DataSource;
 } // namespace ds
-
-/// The report previewer library, or its entry point, could not be loaded.
-KOVRIN_DECLARE_EXCEPTION(EDLLLoadError, kovrin::Exception);
 
 /// The customer selection window: the view filter, the print layouts, the print and exit
 /// buttons and the customer grid. It owns every component and all of them live exactly as

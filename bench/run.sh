@@ -13,6 +13,7 @@
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
 # and, where they are built, build-bench/bench/startup_bench, build-bench/bench/grid_bench
 # (the grid on the embedded engine only, a scratch copy of the database each run),
+# build-bench/bench/print_bench (saving the list to temp.cds, and the print button),
 # build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine) and
 # build-bench/bench/preview_bench (the report preview over 10,000 labels; no database), and
 # with --server build-bench/bench/desks_bench: 20 desks writing back at once. Figures vary
@@ -68,6 +69,9 @@ if [ -f bench/report_bench.cpp ] && [ -d quorrel/engine ]; then
 fi
 if [ -f bench/preview_bench.cpp ]; then
     targets+=(preview_bench)
+fi
+if [ -f bench/print_bench.cpp ]; then
+    targets+=(print_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -142,5 +146,10 @@ if [ -x "$build/bench/preview_bench" ]; then
     echo
     load
     "$build/bench/preview_bench" --labels 10000 --repeat "$((repeat > 5 ? repeat : 5))"
+fi
+if [ -x "$build/bench/print_bench" ]; then
+    echo
+    load
+    QT_QPA_PLATFORM=offscreen "$build/bench/print_bench" --database "$database" --repeat "$repeat"
 fi
 load

@@ -106,7 +106,7 @@ private:
 /// Bytes of text (as stored: Big5 by default) and numbers (at their database width) in the list.
 std::pair<double, double> contentOf(const ds::ClientDataSet& customers)
 {
-    using dbx::driver::ColumnKind;
+    using ds::FieldKind;
     double text = 0;
     double numbers = 0;
     const auto& columns = customers.columns();
@@ -116,12 +116,12 @@ std::pair<double, double> contentOf(const ds::ClientDataSet& customers)
             if (!cell)
                 continue;
             switch (columns[std::size_t(c)].kind) {
-            case ColumnKind::Float:
-            case ColumnKind::BigInt:
-            case ColumnKind::Fixed:
+            case FieldKind::Float:
+            case FieldKind::LargeInt:
+            case FieldKind::Decimal:
                 numbers += 8;
                 break;
-            case ColumnKind::Integer:
+            case FieldKind::Integer:
                 numbers += 4;
                 break;
             default:

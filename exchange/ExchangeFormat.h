@@ -9,7 +9,8 @@
 ///   CREATE TABLE fields (position INTEGER PRIMARY KEY,  -- 0, 1, ... in the data set's order
 ///                        name TEXT NOT NULL, kind TEXT NOT NULL,
 ///                        size INTEGER NOT NULL,         -- text/memo: code-page bytes;
-///                                                       -- decimal: precision; else 0
+///                                                       -- decimal: precision (0 when the
+///                                                       -- source does not say); else 0
 ///                        scale INTEGER NOT NULL,        -- decimal: digits after the point
 ///                        required INTEGER NOT NULL);    -- 0 or 1
 ///   CREATE TABLE rows ("<field 0>" <type>, "<field 1>" <type>, ...);
@@ -18,6 +19,8 @@
 /// field named as the field. Values: NULL for null; text and memo as UTF-8 TEXT; integer as
 /// INTEGER; float as REAL; decimal as TEXT holding the exact number ("-12.50"); date as TEXT
 /// "yyyy-MM-dd"; time "HH:mm:ss.zzz"; timestamp "yyyy-MM-dd HH:mm:ss.zzz"; blob as BLOB.
+/// The columns of `rows` are declared INTEGER (integer), REAL (float), BLOB (blob) and TEXT
+/// (every other kind, decimals included, so SQLite converts none of them).
 namespace exchange {
 
 /// "KVRN": marks a file as one of ours.

@@ -2,7 +2,7 @@
 
 #include "core/Big5Codec.h"
 #include "dataset/DataSetProvider.h"
-#include "dbx/ColumnKindNames.h"
+#include "dataset/DataSetSaver.h"
 #include "dbx/DatabaseError.h"
 
 #include <QLocale>
@@ -12,7 +12,6 @@
 namespace ds {
 
 using dbx::EDatabaseError;
-using dbx::driver::ColumnKind;
 
 namespace {
 
@@ -29,50 +28,85 @@ template <typename T> std::string_view asBytes(const T& value)
     return {reinterpret_cast<const char*>(&value), sizeof value};
 }
 
-bool isTextKind(ColumnKind kind)
+bool isTextKind(FieldKind kind)
 {
-    return kind == ColumnKind::Text || kind == ColumnKind::FixedText || kind == ColumnKind::Memo;
+    return kind == FieldKind::Text || kind == FieldKind::FixedText || kind == FieldKind::Memo;
+}
+
+// The data set's name for what a driver's column holds.
+FieldKind fieldKindOf(dbx::driver::ColumnKind kind)
+{
+    using K = dbx::driver::ColumnKind;
+    switch (kind) {
+    case K::Text:
+        return FieldKind::Text;
+    case K::FixedText:
+        return FieldKind::FixedText;
+    case K::Memo:
+        return FieldKind::Memo;
+    case K::Blob:
+        return FieldKind::Blob;
+    case K::Float:
+        return FieldKind::Float;
+    case K::Integer:
+        return FieldKind::Integer;
+    case K::BigInt:
+        return FieldKind::LargeInt;
+    case K::Fixed:
+        return FieldKind::Decimal;
+    case K::Date:
+        return FieldKind::Date;
+    case K::Time:
+        return FieldKind::Time;
+    case K::Timestamp:
+        return FieldKind::Timestamp;
+    case K::Boolean:
+        return FieldKind::Boolean;
+    case K::Other:
+        break;
+    }
+    return FieldKind::Unknown;
 }
 
 // Whether a column can feed a field of the given kind.
-bool fits(Field::Kind field, ColumnKind column)
+bool fits(Field::Kind field, FieldKind column)
 {
     switch (field) {
     case Field::Kind::Text:
-        return column == ColumnKind::Text || column == ColumnKind::FixedText;
+        return column == FieldKind::Text || column == FieldKind::FixedText;
     case Field::Kind::Memo:
-        return column == ColumnKind::Memo;
+        return column == FieldKind::Memo;
     case Field::Kind::Float:
-        return column == ColumnKind::Float;
+        return column == FieldKind::Float;
     case Field::Kind::Integer:
-        return column == ColumnKind::Integer;
+        return column == FieldKind::Integer;
     }
     return false;
 }
 
-ColumnKind columnKindFor(Field::Kind kind)
+FieldKind columnKindFor(Field::Kind kind)
 {
     switch (kind) {
     case Field::Kind::Text:
-        return ColumnKind::Text;
+        return FieldKind::Text;
     case Field::Kind::Memo:
-        return ColumnKind::Memo;
+        return FieldKind::Memo;
     case Field::Kind::Float:
-        return ColumnKind::Float;
+        return FieldKind::Float;
     case Field::Kind::Integer:
-        return ColumnKind::Integer;
+        return FieldKind::Integer;
     }
-    return ColumnKind::Text;
+    return FieldKind::Text;
 }
 
-Field::Kind fieldKindFor(ColumnKind kind)
+Field::Kind fieldKindFor(FieldKind kind)
 {
     switch (kind) {
-    case ColumnKind::Memo:
+    case FieldKind::Memo:
         return Field::Kind::Memo;
-    case ColumnKind::Float:
+    case FieldKind::Float:
         return Field::Kind::Float;
-    case ColumnKind::Integer:
+    case FieldKind::Integer:
         return Field::Kind::Integer;
     default:
         return Field::Kind::Text;
@@ -102,7 +136,13 @@ class ClientDataSet::Loader final : public dbx::driver::RowSink
 public:
     explicit Loader(ClientDataSet& dataSet) : m_dataSet(dataSet) {}
 
-    void columns(const std::vector<dbx::driver::Column>& columns) override { m_dataSet.m_columns = columns; }
+    void columns(const std::vector<dbx::driver::Column>& columns) override
+    {
+        m_dataSet.m_columns.clear();
+        for (const auto& c : columns)
+            m_dataSet.m_columns.push_back(
+                ColumnDefinition{QString::fromStdString(c.name), fieldKindOf(c.kind), c.size, c.scale});
+    }
     void restart() override
     {
         m_dataSet.m_rows.clear();
@@ -118,19 +158,19 @@ public:
                 continue;
             }
             switch (columns[std::size_t(i)].kind) {
-            case ColumnKind::Text:
-            case ColumnKind::FixedText:
-            case ColumnKind::Memo:
-            case ColumnKind::Blob:
+            case FieldKind::Text:
+            case FieldKind::FixedText:
+            case FieldKind::Memo:
+            case FieldKind::Blob:
                 m_builder.add(view.bytes(i));
                 break;
-            case ColumnKind::Float: {
+            case FieldKind::Float: {
                 const double value = view.toDouble(i);
                 m_builder.add(asBytes(value));
                 break;
             }
-            case ColumnKind::Integer:
-            case ColumnKind::BigInt: {
+            case FieldKind::Integer:
+            case FieldKind::LargeInt: {
                 const qint64 value = view.toInt64(i);
                 m_builder.add(asBytes(value));
                 break;
@@ -248,7 +288,7 @@ void ClientDataSet::bindFields()
     if (m_fields.empty()) {
         for (const auto& column : m_columns) {
             Field::Definition def;
-            def.name = QString::fromStdString(column.name);
+            def.name = column.name;
             def.kind = fieldKindFor(column.kind);
             def.size = column.size;
             addField(def);
@@ -257,14 +297,14 @@ void ClientDataSet::bindFields()
     for (auto& f : m_fields) {
         f->m_column = -1;
         for (std::size_t i = 0; i < m_columns.size(); ++i)
-            if (QString::fromStdString(m_columns[i].name).compare(f->name(), Qt::CaseInsensitive) == 0)
+            if (m_columns[i].name.compare(f->name(), Qt::CaseInsensitive) == 0)
                 f->m_column = int(i);
         if (f->m_column < 0)
             fail(QStringLiteral("Field '%1' not found").arg(f->displayName()));
         const auto& column = m_columns[std::size_t(f->m_column)];
         if (!fits(f->kind(), column.kind))
             fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                     .arg(f->displayName(), f->kindName(), dbx::columnKindName(column.kind)));
+                     .arg(f->displayName(), f->kindName(), fieldKindName(column.kind)));
         // A narrower text column narrows the field; a wider one is taken as it is.
         f->m_size = f->m_def.size;
         if (f->kind() == Field::Kind::Text && column.size > 0 && (f->m_size <= 0 || column.size < f->m_size))
@@ -280,8 +320,8 @@ void ClientDataSet::createDataSet()
     m_columns.clear();
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         Field& f = *m_fields[i];
-        dbx::driver::Column column;
-        column.name = f.name().toStdString();
+        ColumnDefinition column;
+        column.name = f.name();
         column.kind = columnKindFor(f.kind());
         column.size = f.kind() == Field::Kind::Text ? f.m_def.size : 0;
         m_columns.push_back(column);
@@ -353,6 +393,33 @@ CellValue ClientDataSet::cell(int row, int column) const
     return QByteArray(bytes->data(), qsizetype(bytes->size()));
 }
 
+std::optional<std::string_view> ClientDataSet::cellBytes(int row, int column) const
+{
+    if (row == m_current && isEditing()) {
+        const CellValue& edited = m_buffer.at(std::size_t(column));
+        if (!edited)
+            return std::nullopt;
+        return std::string_view(edited->constData(), std::size_t(edited->size()));
+    }
+    return RowStore::cell(m_rows.at(std::size_t(row)).current, column);
+}
+
+void ClientDataSet::rowBytes(int row, std::vector<std::optional<std::string_view>>& out) const
+{
+    out.resize(m_columns.size());
+    if (row == m_current && isEditing()) {
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = cellBytes(row, int(i));
+        return;
+    }
+    RowStore::cells(m_rows.at(std::size_t(row)).current, out);
+}
+
+void ClientDataSet::saveToFile(const QString& fileName)
+{
+    DataSetSaver::save(*this, fileName);
+}
+
 std::optional<CellValue> ClientDataSet::originalCell(int row, int column) const
 {
     const char* original = m_rows.at(std::size_t(row)).original;
@@ -371,7 +438,7 @@ CellValue ClientDataSet::currentCell(int column) const
     return cell(m_current, column);
 }
 
-QString ClientDataSet::decode(const CellValue& cell, ColumnKind kind) const
+QString ClientDataSet::decode(const CellValue& cell, FieldKind kind) const
 {
     if (!cell)
         return {};
@@ -382,10 +449,10 @@ QString ClientDataSet::decode(const CellValue& cell, ColumnKind kind) const
         return kovrin::Big5Codec::decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     }
     switch (kind) {
-    case ColumnKind::Float:
+    case FieldKind::Float:
         return QString::number(fromBytes<double>(*cell), 'g', 15);
-    case ColumnKind::Integer:
-    case ColumnKind::BigInt:
+    case FieldKind::Integer:
+    case FieldKind::LargeInt:
         return QString::number(fromBytes<qint64>(*cell));
     default:
         return QString::fromLatin1(*cell);
@@ -406,7 +473,7 @@ QString ClientDataSet::text(int row, const Field& field) const
     if (row < 0 || row >= rowCount() || field.m_column < 0)
         return {};
     CellValue value = cell(row, field.m_column);
-    const ColumnKind kind = m_columns[std::size_t(field.m_column)].kind;
+    const FieldKind kind = m_columns[std::size_t(field.m_column)].kind;
     // A text field shows at most its size, as a wider column (or a blank-padded CHAR) may
     // hold more than the field does.
     if (field.kind() == Field::Kind::Text && field.size() > 0 && value) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dataset/Field.h"
+#include "dataset/FieldKind.h"
 #include "dataset/RowStore.h"
-#include "dbx/DriverApi.h"
 #include "dbx/SqlConnection.h"
 
 #include <QObject>
@@ -109,11 +109,18 @@ public:
     void setBeforePost(std::function<void()> hook) { m_beforePost = std::move(hook); }
 
     // Whole rows, for saving ----------------------------------------------------------------
-    const std::vector<dbx::driver::Column>& columns() const { return m_columns; }
+    /// Every column the rows carry, in the command's order (or the fields' for createDataSet()).
+    const std::vector<ColumnDefinition>& columns() const { return m_columns; }
     CellValue cell(int row, int column) const;
+    /// The cell's bytes without a copy; valid until the data set next changes.
+    std::optional<std::string_view> cellBytes(int row, int column) const;
+    /// Every cell of a row without a copy (out holds one per column); valid as cellBytes().
+    void rowBytes(int row, std::vector<std::optional<std::string_view>>& out) const;
     /// The cell as loaded; nothing for a row inserted in the list.
     std::optional<CellValue> originalCell(int row, int column) const;
     dbx::TextEncoding textEncoding() const { return m_encoding; }
+    /// Saves the whole data set to an exchange file (see DataSetSaver::save).
+    void saveToFile(const QString& fileName);
     std::size_t storedBytes() const { return m_store.bytesUsed(); }
 
     // Used by Field.
@@ -121,7 +128,7 @@ public:
     void clearField(Field& field);
     void moveField(Field& field, int position);
     int positionOf(const Field& field) const;
-    QString decode(const CellValue& cell, dbx::driver::ColumnKind kind) const;
+    QString decode(const CellValue& cell, FieldKind kind) const;
 
 signals:
     void aboutToReset();
@@ -161,7 +168,7 @@ private:
     QString m_providerName;
     QString m_commandText;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<dbx::driver::Column> m_columns;
+    std::vector<ColumnDefinition> m_columns;
     dbx::TextEncoding m_encoding = dbx::TextEncoding::Big5;
     RowStore m_store;
     std::vector<Row> m_rows;

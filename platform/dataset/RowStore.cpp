@@ -85,4 +85,22 @@ std::optional<std::string_view> RowStore::cell(const char* row, int index)
     return std::string_view(p, n - 1);
 }
 
+void RowStore::cells(const char* row, std::vector<std::optional<std::string_view>>& out)
+{
+    const char* p = row;
+    for (auto& cell : out) {
+        if (!p) {
+            cell.reset();
+            continue;
+        }
+        const std::size_t n = readVarint(p);
+        if (n == 0) {
+            cell.reset();
+            continue;
+        }
+        cell = std::string_view(p, n - 1);
+        p += n - 1;
+    }
+}
+
 } // namespace ds

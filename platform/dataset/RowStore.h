@@ -41,6 +41,8 @@ public:
 
     /// Cell `index` of a stored row; nothing when it is null. A null row reads as all nulls.
     static std::optional<std::string_view> cell(const char* row, int index);
+    /// The first out.size() cells of a stored row, in one pass.
+    static void cells(const char* row, std::vector<std::optional<std::string_view>>& out);
 
 private:
     static constexpr std::size_t kBlockSize = 256 * 1024;

@@ -1,0 +1,354 @@
+// print_bench: the print hand-off over every demo customer. Saving the customer list to
+// temp.cds (all its columns) beside a bare program that inserts the same rows into an SQLite
+// file through one prepared statement in one transaction, with the same file settings, in the
+// same run; then, in the program's window in-process, the time from the click on "列印" to the
+// previewer's ShowPreview being called, and the data file's size. Embedded engine. See
+// bench/run.sh.
+
+#include "BenchReport.h"
+#include "BenchSettings.h"
+#include "ChildRun.h"
+#include "WindowTask.h"
+
+#include "app/FrmKovrin.h"
+#include "app/Startup.h"
+#include "core/Big5Codec.h"
+#include "core/Exception.h"
+#include "data/CustomerRecord.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+#include "dbx/SqlConnection.h"
+#include "dbx/SqlQuery.h"
+#include "shell/Application.h"
+#include "shell/SpeedButton.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+using BenchReport::line;
+using ChildRun::Figures;
+using WindowTask::giveUp;
+
+namespace {
+
+QCommandLineParser& parserFor(QCoreApplication& app)
+{
+    static QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Times saving the customer list to temp.cds beside a bare SQLite insert of the same rows, and "
+        "the click on the print button to the previewer's ShowPreview. Embedded engine."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("database"),
+         QStringLiteral("The demo database file (for example 100,000 customers)."), QStringLiteral("path")},
+        {QStringLiteral("repeat"), QStringLiteral("Runs of each measurement (default 3)."),
+         QStringLiteral("n"), QStringLiteral("3")},
+        // Used when the benchmark starts itself for one run of the window.
+        {QStringLiteral("task"), QStringLiteral("(internal) One run."), QStringLiteral("name")},
+    });
+    parser.process(app);
+    return parser;
+}
+
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The window: a click on "列印" over every customer --------------------------------------------
+
+int runPrintTask(int argc, char** argv)
+{
+    kovrin::Application app(argc, argv);
+    WindowTask::watchForMessageBoxes();
+    const QString clockFile = qEnvironmentVariable("KOVRIN_BENCH_PREVIEW_CLOCK");
+    Figures figures;
+    const int exitCode = runMainWindow([&] {
+        auto window = std::make_unique<TFormKovrin>();
+        QTimer::singleShot(0, window.get(), [w = window.get(), &figures, clockFile] {
+            auto* button = w->findChild<kovrin::SpeedButton*>(QStringLiteral("SpeedButton1"));
+            if (!button)
+                giveUp(QStringLiteral("the window has no SpeedButton1"));
+            QFile::remove(clockFile);
+            const qint64 clicked = monotonicNanoseconds();
+            QTest::mouseClick(button, Qt::LeftButton);
+            const qint64 returned = monotonicNanoseconds();
+            QFile clock(clockFile);
+            if (!clock.open(QIODevice::ReadOnly))
+                giveUp(QStringLiteral("ShowPreview was not called"));
+            const qint64 shown = clock.readAll().trimmed().toLongLong();
+            const QString dataFile = QCoreApplication::applicationDirPath() + QStringLiteral("/temp.cds");
+            figures[QStringLiteral("to_preview")] = double(shown - clicked) / 1e9;
+            figures[QStringLiteral("click")] = double(returned - clicked) / 1e9;
+            figures[QStringLiteral("file_size")] = double(QFileInfo(dataFile).size());
+            w->close();
+        });
+        return window;
+    });
+    if (exitCode != 0 || figures.isEmpty())
+        giveUp(QStringLiteral("the window ended before it was measured"));
+    ChildRun::report(figures);
+    return 0;
+}
+
+// Saving beside a bare insert -------------------------------------------------------------------
+
+/// The customer list's rows as a bare program would hand them to SQLite: every value already in
+/// its SQLite form (texts in UTF-8).
+struct BareRows
+{
+    struct Cell
+    {
+        enum Type : unsigned char { Null, Integer, Real, Text } type = Null;
+        union {
+            qint64 integer;
+            double real;
+            struct
+            {
+                quint32 offset;
+                quint32 length;
+            } text;
+        };
+    };
+    int columns = 0;
+    std::vector<Cell> cells;
+    std::string text;
+    QStringList names;
+    QList<ds::FieldKind> kinds;
+};
+
+BareRows bareRowsOf(const ds::ClientDataSet& list)
+{
+    BareRows bare;
+    const auto& columns = list.columns();
+    bare.columns = int(columns.size());
+    for (const auto& c : columns) {
+        bare.names << c.name;
+        bare.kinds << c.kind;
+    }
+    bare.cells.reserve(std::size_t(list.rowCount()) * columns.size());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        for (int i = 0; i < bare.columns; ++i) {
+            BareRows::Cell cell{};
+            const auto bytes = list.cellBytes(row, i);
+            if (bytes) {
+                switch (columns[std::size_t(i)].kind) {
+                case ds::FieldKind::Float:
+                    cell.type = BareRows::Cell::Real;
+                    std::memcpy(&cell.real, bytes->data(), sizeof cell.real);
+                    break;
+                case ds::FieldKind::Integer:
+                case ds::FieldKind::LargeInt:
+                    cell.type = BareRows::Cell::Integer;
+                    std::memcpy(&cell.integer, bytes->data(), sizeof cell.integer);
+                    break;
+                default: {
+                    const QByteArray utf8 =
+                        kovrin::Big5Codec::decode(QByteArrayView(bytes->data(), qsizetype(bytes->size())))
+                            .toUtf8();
+                    cell.type = BareRows::Cell::Text;
+                    cell.text = {quint32(bare.text.size()), quint32(utf8.size())};
+                    bare.text.append(utf8.constData(), std::size_t(utf8.size()));
+                    break;
+                }
+                }
+            }
+            bare.cells.push_back(cell);
+        }
+    }
+    return bare;
+}
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        throw kovrin::Exception(QStringLiteral("SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+/// The bare program: a new file, the same settings as the exchange writer's, one transaction,
+/// one prepared statement.
+double bareInsert(const BareRows& rows, const QString& path)
+{
+    QFile::remove(path);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    check(db, sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+    const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    check(db, sqlite3_exec(db,
+                           "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; "
+                           "PRAGMA locking_mode = EXCLUSIVE; BEGIN",
+                           nullptr, nullptr, nullptr));
+    QByteArray create = "CREATE TABLE rows (";
+    QByteArray insert = "INSERT INTO rows VALUES (";
+    for (int i = 0; i < rows.columns; ++i) {
+        const ds::FieldKind kind = rows.kinds[i];
+        create += (i ? ", \"" : "\"") + rows.names[i].toUtf8() + "\" " +
+                  (kind == ds::FieldKind::Float                                        ? "REAL"
+                   : kind == ds::FieldKind::Integer || kind == ds::FieldKind::LargeInt ? "INTEGER"
+                                                                                       : "TEXT");
+        insert += i ? ", ?" : "?";
+    }
+    check(db, sqlite3_exec(db, (create + ')').constData(), nullptr, nullptr, nullptr));
+    sqlite3_stmt* statement = nullptr;
+    check(db, sqlite3_prepare_v2(db, (insert + ')').constData(), -1, &statement, nullptr));
+    const std::size_t rowCount = rows.columns ? rows.cells.size() / std::size_t(rows.columns) : 0;
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        for (int i = 0; i < rows.columns; ++i) {
+            const BareRows::Cell& cell = rows.cells[r * std::size_t(rows.columns) + std::size_t(i)];
+            switch (cell.type) {
+            case BareRows::Cell::Null:
+                sqlite3_bind_null(statement, i + 1);
+                break;
+            case BareRows::Cell::Integer:
+                sqlite3_bind_int64(statement, i + 1, cell.integer);
+                break;
+            case BareRows::Cell::Real:
+                sqlite3_bind_double(statement, i + 1, cell.real);
+                break;
+            case BareRows::Cell::Text:
+                sqlite3_bind_text(statement, i + 1, rows.text.data() + cell.text.offset,
+                                  int(cell.text.length), SQLITE_STATIC);
+                break;
+            }
+        }
+        check(db, sqlite3_step(statement));
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+QString over(QList<double> values, bool asSeconds)
+{
+    const auto text = [&](double v) {
+        return asSeconds ? BenchReport::seconds(v) : BenchReport::milliseconds(v);
+    };
+    if (values.size() == 1)
+        return text(values.constFirst());
+    return QStringLiteral("%1 (median of %2 runs; %3 to %4)")
+        .arg(text(BenchReport::median(values)))
+        .arg(values.size())
+        .arg(text(*std::min_element(values.cbegin(), values.cend())),
+             text(*std::max_element(values.cbegin(), values.cend())));
+}
+
+int runBenchmarks(const QCommandLineParser& parser)
+{
+    const QString database = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
+    if (parser.value(QStringLiteral("database")).isEmpty() || !QFileInfo(database).isFile())
+        throw kovrin::Exception(
+            QStringLiteral("say which demo database to use with --database PATH (see --help); "
+                           "bench/run.sh makes one"));
+    const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
+    BenchSettings settings(database, QString(), QString());
+    if (!settings.isValid())
+        throw kovrin::Exception(settings.error());
+
+    line(QStringLiteral("Print benchmark: the print hand-off over every customer, embedded engine."));
+    // The customer list as the window holds it.
+    dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
+    connection.setProgramDir(settings.settingsDir());
+    connection.open();
+    QObject owner;
+    dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
+    query.setSql(CustomerRecord::kSelectAll);
+    auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
+    provider->setDataSet(&query);
+    auto* list = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
+    list->setProviderName(QStringLiteral("DSP_Cust"));
+    CustomerRecord::declareFields(*list);
+    list->open();
+    line(QStringLiteral("Customers: %1, %2 columns").arg(list->rowCount()).arg(list->columns().size()));
+
+    QTemporaryDir scratch;
+    const QString saved = scratch.filePath(QStringLiteral("temp.cds"));
+    const QString bare = scratch.filePath(QStringLiteral("bare.sqlite"));
+    const BareRows rows = bareRowsOf(*list);
+    QList<double> saves;
+    QList<double> inserts;
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        list->saveToFile(saved);
+        saves << double(timer.nsecsElapsed()) / 1e9;
+        inserts << bareInsert(rows, bare);
+    }
+    const double ratio = BenchReport::median(saves) / BenchReport::median(inserts);
+    line(QStringLiteral("Saving the list to temp.cds:            %1").arg(over(saves, false)));
+    line(QStringLiteral("Bare prepared insert, same rows (UTF-8 ready, same file settings): %1")
+             .arg(over(inserts, false)));
+    line(QStringLiteral("Ratio save / bare insert: %1  %2")
+             .arg(BenchReport::ratio(ratio), BenchReport::goal(ratio, 1.3)));
+    // On a busy machine the medians move; the best runs of each show the cost with least noise.
+    line(QStringLiteral("Best save / best bare insert: %1")
+             .arg(BenchReport::ratio(*std::min_element(saves.cbegin(), saves.cend()) /
+                                     *std::min_element(inserts.cbegin(), inserts.cend()))));
+    line(QStringLiteral("temp.cds: %1 (bare file %2)")
+             .arg(BenchReport::megabytes(double(QFileInfo(saved).size())),
+                  BenchReport::megabytes(double(QFileInfo(bare).size()))));
+
+    // The window, a process of its own per run; the embedded engine lets one process at a time
+    // hold the database.
+    list->close();
+    connection.close();
+    if (!settings.registerPerUser())
+        throw kovrin::Exception(settings.error());
+    QList<double> toPreview;
+    QList<double> clicks;
+    double fileSize = 0;
+    for (int i = 0; i < repeat; ++i) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.configHome());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KOVRIN_BENCH_PREVIEW_CLOCK"),
+                           scratch.filePath(QStringLiteral("clock")));
+        const Figures run = ChildRun::run({QStringLiteral("--task"), QStringLiteral("print")}, environment);
+        toPreview << run.value(QStringLiteral("to_preview"));
+        clicks << run.value(QStringLiteral("click"));
+        fileSize = run.value(QStringLiteral("file_size"));
+    }
+    line(QStringLiteral("Click on \"列印\" to ShowPreview called: %1").arg(over(toPreview, false)));
+    line(QStringLiteral("Whole click (ShowPreview returns at once): %1").arg(over(clicks, false)));
+    line(QStringLiteral("temp.cds written by the window: %1").arg(BenchReport::megabytes(fileSize)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The print task makes the program's own application object.
+    if (WindowTask::isTask(argc, argv, "print"))
+        return runPrintTask(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("print_bench"));
+    const QCommandLineParser& parser = parserFor(app);
+    try {
+        return runBenchmarks(parser);
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "print_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace ds {
+
+class ClientDataSet;
+
+/// Saves a client data set whole to an exchange file (see exchange/ExchangeFormat.h).
+class DataSetSaver
+{
+public:
+    /// Nothing happens while the data set is closed. Otherwise the file is created first (an
+    /// existing one emptied), then a pending edit is finished (a changed row posted, an
+    /// unchanged one cancelled), then every column and every row is written with its current
+    /// values. A failing post leaves the file empty and the row in edit.
+    static void save(ClientDataSet& dataSet, const QString& fileName);
+};
+
+} // namespace ds

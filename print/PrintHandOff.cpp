@@ -1,0 +1,44 @@
+#include "print/PrintHandOff.h"
+
+#include "dataset/ClientDataSet.h"
+#include "print/IniFileWriter.h"
+#include "print/PreviewerLibrary.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace PrintHandOff {
+
+QString templateName(int layout)
+{
+    return QStringLiteral("rtm") + QDir::separator() + QStringLiteral("Kovrin%1.rtm").arg(layout);
+}
+
+void print(const QString& programFolder, int layout, ds::ClientDataSet& customers,
+           ds::ClientDataSet& storeChoice)
+{
+    const QString templatePath = programFolder + templateName(layout);
+    const QString dataFile = programFolder + QStringLiteral("temp.cds");
+    const QString storeFile = programFolder + QStringLiteral("temp2.cds");
+
+    // Files of an earlier print never outlive this one, even where a data set is not saved;
+    // a file that cannot be deleted is reported when it cannot be created.
+    QFile::remove(dataFile);
+    QFile::remove(storeFile);
+
+    IniFileWriter ini(programFolder + QStringLiteral("rpttemp.ini"));
+    const QString section = QStringLiteral("rpttemp");
+    ini.writeString(section, QStringLiteral("path"), templatePath);
+    ini.writeString(section, QStringLiteral("tempfile"), dataFile);
+    ini.writeString(section, QStringLiteral("tempfile2"), storeFile);
+
+    customers.saveToFile(dataFile);
+    storeChoice.saveToFile(storeFile);
+
+    const PreviewerLibrary previewer(programFolder);
+    if (!previewer.isLoaded())
+        throw EDLLLoadError(QStringLiteral("Unable to Load DLL"));
+    previewer.showPreview();
+}
+
+} // namespace PrintHandOff
