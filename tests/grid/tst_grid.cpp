@@ -425,7 +425,7 @@ private slots:
         w.click(1, "SELECT_YN");
         QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("<null>|<null>"));
         w.key(Qt::Key_Down);
-        QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("Y|"));
+        QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("Y|<null>")); // the memo was not touched
     }
 
     // Check boxes ----------------------------------------------------------------------------
@@ -490,7 +490,7 @@ private slots:
         QVERIFY(w.customers->isModified());
         w.key(Qt::Key_Down);
         QCOMPARE(w.writes, 1);
-        QCOMPARE(w.stored(QStringLiteral("C003")), QStringLiteral("N|"));
+        QCOMPARE(w.stored(QStringLiteral("C003")), QStringLiteral("N|<null>"));
     }
 
     void rightAndMiddleClicksNeverToggle()
@@ -698,7 +698,7 @@ private slots:
         QVERIFY(w.customers->isModified());
         w.click(3, "CUST_ID");
         QCOMPARE(w.stored(QStringLiteral("C002")),
-                 QStringLiteral("|備註")); // a null flag is written as empty
+                 QStringLiteral("<null>|備註")); // only the memo was written
     }
 
     void f2EntersTheMemoWithItsWholeTextSelected()
