@@ -1,4 +1,5 @@
 #include "CustomerTables.h"
+#include "FailureOf.h"
 #include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
@@ -16,6 +17,7 @@
 #include "shell/Application.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -713,6 +715,83 @@ private slots:
         w.key(Qt::Key_Tab);
         QVERIFY(w.grid->hasFocus());
         QCOMPARE(w.customers->state(), State::Browse);
+    }
+
+    void theMemoEditorKeepsAMemoOfAnyLength_data()
+    {
+        QTest::addColumn<int>("storedBytes");
+        QTest::addColumn<int>("pastedCharacters");
+        QTest::addColumn<int>("expectedBytes");
+        QTest::newRow("40,008 bytes, the last one taken away") << 40008 << 0 << 40007;
+        QTest::newRow("70,000 characters pasted") << 0 << 70000 << 70000;
+    }
+    void theMemoEditorKeepsAMemoOfAnyLength()
+    {
+        QFETCH(int, storedBytes);
+        QFETCH(int, pastedCharacters);
+        QFETCH(int, expectedBytes);
+        GridWindow w;
+        if (storedBytes > 0)
+            w.db.isql(
+                QStringLiteral("UPDATE CUSTOMER SET SMEMO2 = LPAD(CAST('' AS BLOB SUB_TYPE TEXT), %1, 'x') "
+                               "WHERE CUST_ID = 'C002';\nCOMMIT;\n")
+                    .arg(storedBytes));
+        w.open();
+        w.go(1, "SMEMO2");
+        if (storedBytes > 0) {
+            QCOMPARE(w.memo->text().size(), storedBytes);
+            w.key(Qt::Key_F2);
+            w.key(Qt::Key_End);
+            w.key(Qt::Key_Backspace);
+        } else {
+            QApplication::clipboard()->setText(QString(pastedCharacters, QLatin1Char('p')));
+            w.key(Qt::Key_F2);
+            w.key(Qt::Key_V, Qt::ControlModifier);
+        }
+        QVERIFY(w.memo->hasFocus());
+        w.key(Qt::Key_Down);
+        QCOMPARE(w.writes, 1);
+        w.connection.close();
+        QCOMPARE(
+            w.db.column(QStringLiteral("select octet_length(SMEMO2) from CUSTOMER where CUST_ID = 'C002'")),
+            QStringList{QString::number(expectedBytes)});
+    }
+
+    // What an editor still holds is written whenever the list posts, also when the post comes
+    // from outside the grid (closing, printing) and no focus moves.
+    void aPostFromOutsideWritesTheMemoStillInTheEditor()
+    {
+        GridWindow w;
+        w.open();
+        w.click(1, "SELECT_YN");
+        w.go(1, "SMEMO2");
+        w.type(QStringLiteral("還沒離開"));
+        QVERIFY(w.memo->hasFocus());
+        w.customers->checkBrowseMode();
+        QCOMPARE(w.writes, 1);
+        QCOMPARE(w.customers->state(), State::Browse);
+        QVERIFY(!w.memo->isModified());
+        QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("Y|還沒離開"));
+    }
+
+    void aRefusedEditorTextStopsAPostFromOutside()
+    {
+        GridWindow w;
+        w.open();
+        w.go(1, "CASH_DISCOUNT");
+        w.type(QStringLiteral("12e"));
+        QLineEdit* editor = w.grid->inplaceEditor();
+        QVERIFY(editor);
+        w.elsewhere->setFocus(); // the editor loses the focus without the grid hearing of a move
+        ModalAnswerer answers;
+        QCOMPARE(failureOf([&] { w.customers->checkBrowseMode(); }),
+                 QStringLiteral("'12e' is not a valid floating point value"));
+        QCOMPARE(w.customers->state(), State::Edit);
+        QCOMPARE(w.row(), 1);
+        QCOMPARE(w.grid->inplaceEditor(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("12e"));
+        QCOMPARE(w.form.focusWidget(), editor);
+        QCOMPARE(w.writes, 0);
     }
 
     void theMemoColumnShowsEachRowsMemo()
