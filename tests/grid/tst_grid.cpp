@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -202,6 +203,75 @@ struct GridWindow
         grid->scrollTo(i);
         return grid->viewport()->grab(grid->visualRect(i)).toImage();
     }
+};
+
+/// A paint device that keeps the texts drawn on it and where they were drawn.
+class TextRecorder : public QPaintDevice
+{
+public:
+    struct Drawn
+    {
+        QPointF at;
+        QString text;
+    };
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QList<Drawn>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        // Lines, frames and fills come down to these two; only texts are of interest.
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            texts.append({m_transform.map(p), item.text()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        QList<Drawn> texts;
+
+    private:
+        QTransform m_transform;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
 };
 
 } // namespace
@@ -832,6 +902,29 @@ private slots:
         QCOMPARE(w.customers->state(), State::Edit);
         QCOMPARE(w.text(1, "SMEMO1"), QStringLiteral("新的備註"));
         QCOMPARE(w.writes, 0);
+    }
+
+    // The texts drawn in the memo columns: "(Memo)" in every SMEMO1 cell whatever it holds,
+    // each row's own memo in SMEMO2.
+    void theMemoColumnsDrawTheirTexts()
+    {
+        GridWindow w;
+        w.open();
+        w.go(0, "CUST_ID");
+        w.grid->scrollTo(w.index(0, "SMEMO1"));
+        const auto textsIn = [&](const char* name) {
+            TextRecorder recorder(w.grid->viewport()->size());
+            w.grid->viewport()->render(&recorder);
+            QStringList inColumn(w.customers->rowCount());
+            for (const auto& drawn : recorder.texts())
+                for (int row = 0; row < w.customers->rowCount(); ++row)
+                    if (w.grid->visualRect(w.index(row, name)).contains(drawn.at.toPoint()))
+                        inColumn[row] += drawn.text;
+            return inColumn;
+        };
+        QCOMPARE(textsIn("SMEMO1"), QStringList(5, QStringLiteral("(Memo)")));
+        w.grid->scrollTo(w.index(0, "SMEMO2"));
+        QCOMPARE(textsIn("SMEMO2"), (QStringList{QStringLiteral("老客戶"), {}, {}, {}, {}}));
     }
 
     void cancellingAChangedMemoAsksFirst_data()
