@@ -385,11 +385,16 @@ void TFormKovrin::closeUnattended(const QString& reason)
                  reason.toLocal8Bit().constData());
     std::fflush(stderr);
     m_unattended = true;
+    closeOnceNoBoxIsUp();
+}
+
+void TFormKovrin::closeOnceNoBoxIsUp()
+{
     // A box waiting for an answer would wait for ever: it goes, and the window closes once the
     // handler that opened it has returned.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->close();
-        QTimer::singleShot(0, this, [this] { closeUnattended(QStringLiteral("the same request")); });
+        QTimer::singleShot(0, this, &TFormKovrin::closeOnceNoBoxIsUp);
         return;
     }
     close();

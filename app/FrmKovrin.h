@@ -79,6 +79,7 @@ private:
     bool closeAnyway();
     // Closing unattended: says on standard error why the row's change is dropped, and drops it.
     void closingDropsRow(const std::exception& e);
+    void closeOnceNoBoxIsUp();
     void sessionEnding(QSessionManager& manager);
     void applicationQuitting();
 

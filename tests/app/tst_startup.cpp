@@ -482,20 +482,25 @@ private slots:
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<QString>("memo");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << u"訊號前"_s << u"Y|訊號前"_s;
-        QTest::newRow("SIGINT") << int(SIGINT) << u"訊號前"_s << u"Y|訊號前"_s;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << u"訊號前"_s << u"Y|訊號前"_s;
-        QTest::newRow("SIGTERM, the row refused") << int(SIGTERM) << u"refuse me"_s << u"N|<null>"_s;
+        QTest::addColumn<bool>("boxUp"); // a failure box is waiting for an answer when the signal comes
+        QTest::newRow("SIGTERM") << int(SIGTERM) << u"訊號前"_s << u"Y|訊號前"_s << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << u"訊號前"_s << u"Y|訊號前"_s << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << u"訊號前"_s << u"Y|訊號前"_s << false;
+        QTest::newRow("SIGTERM, the row refused") << int(SIGTERM) << u"refuse me"_s << u"N|<null>"_s << false;
+        QTest::newRow("SIGTERM, the row refused, its box up")
+            << int(SIGTERM) << u"refuse me"_s << u"N|<null>"_s << true;
     }
     void aTerminationSignalWritesThePendingRowAndEnds()
     {
         QFETCH(int, signalNumber);
         QFETCH(QString, memo);
         QFETCH(QString, stored);
+        QFETCH(bool, boxUp);
         Site site(customers() + CustomerTables::refuseMemoTrigger() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
         QProcess program;
-        program.start(QCoreApplication::applicationFilePath(), {u"--pending-tick"_s, memo});
+        program.start(QCoreApplication::applicationFilePath(),
+                      {u"--pending-tick"_s, memo, boxUp ? u"box"_s : u"no box"_s});
         QVERIFY(program.waitForStarted());
         QByteArray out;
         QDeadlineTimer deadline(60000);
@@ -518,12 +523,18 @@ private slots:
 namespace {
 
 // The program as main() runs it, with a tick (and the given memo) pending on C003 once the
-// window is up; says "ready" on standard output then.
+// window is up, and with "box" a first attempt to post it whose failure box stays up; says
+// "ready" on standard output then.
 int runWithPendingTick(int argc, char** argv)
 {
     kovrin::Application app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     const QString memo = QString::fromLocal8Bit(argv[2]);
+    const bool boxUp = std::strcmp(argv[3], "box") == 0;
+    const auto sayReady = [] {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+    };
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!FormKovrin || !FormKovrin->isVisible())
@@ -534,8 +545,12 @@ int runWithPendingTick(int argc, char** argv)
         list.edit();
         list.fieldByName(u"SELECT_YN"_s).setAsString(u"Y"_s);
         list.fieldByName(u"SMEMO2"_s).setAsString(memo);
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
+        if (!boxUp) {
+            sayReady();
+            return;
+        }
+        QTimer::singleShot(100, sayReady); // runs inside the failure box's own event loop
+        kovrin::Application::runHandler([&list] { list.post(); });
     });
     poll.start(10);
     return runMainWindow(createKovrinWindow);
@@ -545,7 +560,7 @@ int runWithPendingTick(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--pending-tick") == 0)
+    if (argc == 4 && std::strcmp(argv[1], "--pending-tick") == 0)
         return runWithPendingTick(argc, argv);
     kovrin::Application app(argc, argv);
     TestStartup test;
