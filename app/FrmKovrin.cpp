@@ -14,17 +14,23 @@
 #include "print/PrintHandOff.h"
 #include "print/StoreChoice.h"
 #include "shell/Application.h"
+#include "shell/ExceptionText.h"
 #include "shell/RadioGroup.h"
 #include "shell/SpeedButton.h"
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
 #include <QWindow>
 
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
+
+#include <cstdio>
 
 TFormKovrin* FormKovrin = nullptr;
 
@@ -212,6 +218,11 @@ void TFormKovrin::createControls()
     resize(DesignedClientSize);
     alignControls();
 
+    // Alt+F4 closes the window where no window manager takes the key first.
+    auto* altF4 = new QShortcut(QKeySequence(Qt::AltModifier | Qt::Key_F4), this);
+    altF4->setContext(Qt::WindowShortcut);
+    connect(altF4, &QShortcut::activated, this, &QWidget::close);
+
 #if QT_CONFIG(sessionmanager)
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TFormKovrin::sessionEnding,
             Qt::DirectConnection);
@@ -284,12 +295,10 @@ void TFormKovrin::placeOnDesktop()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // The outer size is the client area and the frame the platform puts around it; where there
-    // is no frame (no window manager) it is the client area alone.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize outer = size().grownBy(frame);
+    // The designed outer size, not the frame the window manager reports at this moment: the
+    // frame may not be known yet, or be one the window will not keep, and the place is fixed.
     const QRect desktop = screen->virtualGeometry();
-    move(desktop.topLeft() + centredPosition(desktop.size(), outer));
+    move(desktop.topLeft() + centredPosition(desktop.size(), DesignedOuterSize));
 }
 
 void TFormKovrin::showEvent(QShowEvent* event)
@@ -317,12 +326,79 @@ void TFormKovrin::closeEvent(QCloseEvent* event)
 
 bool TFormKovrin::canClose()
 {
-    // A changed row of the customer list is written before the window goes, so no tick is lost;
-    // if that fails the failure is shown and the window stays. An unchanged edit, or a new row
-    // never written, goes with the list.
-    if (CDS_Cust->state() == ds::ClientDataSet::State::Edit && CDS_Cust->isModified())
+    if (!CDS_Cust->isActive())
+        return true;
+    // Text still in an editor goes into the row first. A refused text is shown, the editor
+    // keeps the focus and the window stays: the operator has something to correct.
+    if (!m_unattended) {
+        CDS_Cust->updateRecord();
+    } else {
+        try {
+            CDS_Cust->updateRecord();
+        } catch (const std::exception& e) {
+            closingDropsRow(e);
+            return true;
+        }
+    }
+    // A changed row of the customer list is written before the window goes, so no tick is lost.
+    // An unchanged edit, or a new row never written, goes with the list.
+    if (CDS_Cust->state() != ds::ClientDataSet::State::Edit || !CDS_Cust->isModified())
+        return true;
+    try {
         CDS_Cust->post();
+    } catch (const std::exception& e) {
+        if (m_unattended) {
+            closingDropsRow(e);
+            return true;
+        }
+        // The reason is shown; then the operator may still leave, giving this row's change up.
+        kovrin::Application::showException(e);
+        if (!closeAnyway())
+            return false;
+        CDS_Cust->cancel();
+    }
     return true;
+}
+
+bool TFormKovrin::closeAnyway()
+{
+    QMessageBox box(QMessageBox::Question, kovrin::Application::title(),
+                    QStringLiteral("此筆資料無法寫入資料庫。仍要結束並放棄這筆變更嗎？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TFormKovrin::closingDropsRow(const std::exception& e)
+{
+    const QString why = kovrin::ExceptionText::messageOf(e);
+    std::fprintf(stderr, "%s: the customer being edited could not be written and its change is dropped: %s\n",
+                 qPrintable(kovrin::Application::title()), why.toLocal8Bit().constData());
+    std::fflush(stderr);
+    CDS_Cust->cancel();
+}
+
+void TFormKovrin::closeUnattended(const QString& reason)
+{
+    std::fprintf(stderr, "%s: closing on %s\n", qPrintable(kovrin::Application::title()),
+                 reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    m_unattended = true;
+    closeOnceNoBoxIsUp();
+}
+
+void TFormKovrin::closeOnceNoBoxIsUp()
+{
+    // A box waiting for an answer would wait for ever: it goes, and the window closes once the
+    // handler that opened it has returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(0, this, &TFormKovrin::closeOnceNoBoxIsUp);
+        return;
+    }
+    close();
 }
 
 void TFormKovrin::sessionEnding(QSessionManager& manager)

@@ -45,10 +45,17 @@ public:
 
     /// The client area the controls were laid out for.
     static constexpr QSize DesignedClientSize{803, 529};
+    /// The window's outer size as designed, frame included; the first place is worked out from it.
+    static constexpr QSize DesignedOuterSize{819, 565};
 
     /// Where a window of outerSize first stands on a desktop of the given size: centred, and
     /// never beyond the desktop's left or top edge.
     static QPoint centredPosition(const QSize& desktop, const QSize& outerSize);
+
+    /// Closes the window with nobody there to answer: pending text and the row being edited
+    /// are written as on any close, and if that fails the row's change is dropped and the
+    /// reason goes to standard error instead of a message box. For termination signals.
+    void closeUnattended(const QString& reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +73,11 @@ private:
     void loaded();
     // Asked before the window closes or the session ends; false keeps the window open.
     bool canClose();
+    // The current row cannot be written: whether the operator gives its change up to close.
+    bool closeAnyway();
+    // Closing unattended: says on standard error why the row's change is dropped, and drops it.
+    void closingDropsRow(const std::exception& e);
+    void closeOnceNoBoxIsUp();
     void sessionEnding(QSessionManager& manager);
     void applicationQuitting();
 
@@ -100,6 +112,7 @@ private:
     std::unique_ptr<dbx::SqlQuery> SQLQuery2;
 
     bool m_placed = false;
+    bool m_unattended = false; ///< closing for a signal: no one answers questions
 };
 
 /// The main window while it exists; null before it is created and after it is destroyed.

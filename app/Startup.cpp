@@ -4,6 +4,7 @@
 #include "app/Pictures.h"
 #include "shell/Application.h"
 #include "shell/LastChanceHandler.h"
+#include "shell/TerminationSignals.h"
 
 int runMainWindow(const MainWindowFactory& createMainWindow)
 {
@@ -17,9 +18,21 @@ int runMainWindow(const MainWindowFactory& createMainWindow)
     }
 }
 
+std::unique_ptr<QWidget> createKovrinWindow()
+{
+    auto window = std::make_unique<TFormKovrin>();
+    // Made once the window has connected: the database client library, loaded by then, has
+    // put in handlers of its own, and these must replace them.
+    auto* watcher = new kovrin::TerminationSignals(window.get());
+    QObject::connect(
+        watcher, &kovrin::TerminationSignals::received, window.get(),
+        [w = window.get()](int number) { w->closeUnattended(kovrin::TerminationSignals::nameOf(number)); });
+    return window;
+}
+
 int runKovrin(int argc, char** argv)
 {
     kovrin::Application app(argc, argv);
     QApplication::setWindowIcon(QIcon(Pictures::programIcon()));
-    return runMainWindow([] { return std::make_unique<TFormKovrin>(); });
+    return runMainWindow(createKovrinWindow);
 }

@@ -15,5 +15,9 @@ using MainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
 /// which the start-up failure box reports (the window is never shown).
 int runMainWindow(const MainWindowFactory& createMainWindow);
 
+/// The customer selection window as the program runs it: SIGTERM, SIGINT and SIGHUP close it
+/// through its normal closing path.
+std::unique_ptr<QWidget> createKovrinWindow();
+
 /// The whole program: the application object, the customer selection window, the message loop.
 int runKovrin(int argc, char** argv);

@@ -19,6 +19,8 @@ QString command(int item)
 
 void show(ds::ClientDataSet& customers, int item)
 {
+    // Text still in an editor goes into the row first; a refusal stops the switch here.
+    customers.updateRecord();
     if (customers.state() == ds::ClientDataSet::State::Edit)
         customers.post();
     customers.close();

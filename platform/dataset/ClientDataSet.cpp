@@ -344,6 +344,7 @@ void ClientDataSet::close()
     m_rows.clear();
     m_store.clear();
     m_buffer.clear();
+    m_changed.clear();
     m_columns.clear();
     for (auto& f : m_fields)
         f->m_column = -1;
@@ -485,8 +486,53 @@ QString ClientDataSet::text(int row, const Field& field) const
     return decode(value, kind);
 }
 
+void ClientDataSet::addPendingEditor(QObject* editor, std::function<void()> writePending)
+{
+    removePendingEditor(editor);
+    auto forget = connect(editor, &QObject::destroyed, this, [this, editor] { removePendingEditor(editor); });
+    m_pendingEditors.push_back(PendingEditor{editor, std::move(writePending), forget});
+}
+
+void ClientDataSet::removePendingEditor(const QObject* editor)
+{
+    for (auto it = m_pendingEditors.begin(); it != m_pendingEditors.end(); ++it) {
+        if (it->editor == editor) {
+            disconnect(it->destroyed);
+            m_pendingEditors.erase(it);
+            return;
+        }
+    }
+}
+
+void ClientDataSet::updateRecord()
+{
+    // Writing a text may start an edit, which in an empty data set inserts a row and so asks
+    // for the pending texts again: those are being written already.
+    if (m_updatingRecord || !isActive())
+        return;
+    m_updatingRecord = true;
+    try {
+        const auto editors = m_pendingEditors; // an editor may go while it writes
+        for (const auto& e : editors)
+            e.writePending();
+    } catch (...) {
+        m_updatingRecord = false;
+        throw;
+    }
+    m_updatingRecord = false;
+}
+
+bool ClientDataSet::isFieldChanged(const Field& field) const
+{
+    return isEditing() && field.m_column >= 0 && std::size_t(field.m_column) < m_changed.size() &&
+           m_changed[std::size_t(field.m_column)];
+}
+
 void ClientDataSet::checkBrowseMode()
 {
+    if (!isActive())
+        return;
+    updateRecord();
     if (!isEditing())
         return;
     if (m_modified)
@@ -498,6 +544,7 @@ void ClientDataSet::checkBrowseMode()
 void ClientDataSet::setCurrentRow(int row)
 {
     requireActive();
+    updateRecord();
     if (row == m_current && !isEditing())
         return;
     // Cancelling an unchanged new row removes it, and the rows after it move up by one.
@@ -516,6 +563,7 @@ void ClientDataSet::beginEdit(State state)
     if (state == State::Edit)
         for (std::size_t i = 0; i < m_columns.size(); ++i)
             m_buffer[i] = cell(m_current, int(i));
+    m_changed.assign(m_columns.size(), false);
     m_modified = false;
     setState(state);
 }
@@ -565,10 +613,13 @@ void ClientDataSet::append()
 
 void ClientDataSet::post()
 {
+    updateRecord();
     requireEditing();
-    // A required field without a value is refused before anything leaves the program.
+    // A required field without a value is refused before anything leaves the program; an
+    // empty text is as missing as a null.
     for (const auto& f : m_fields)
-        if (f->required() && f->m_column >= 0 && !m_buffer[std::size_t(f->m_column)])
+        if (const auto& value = f->m_column >= 0 ? m_buffer[std::size_t(f->m_column)] : CellValue();
+            f->required() && f->m_column >= 0 && (!value || value->isEmpty()))
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->displayName()));
     if (m_beforePost)
         m_beforePost();
@@ -577,6 +628,7 @@ void ClientDataSet::post()
         builder.add(c);
     m_rows[std::size_t(m_current)].current = m_store.store(builder);
     m_buffer.clear();
+    m_changed.clear();
     m_modified = false;
     setState(State::Browse);
     emit rowChanged(m_current);
@@ -588,6 +640,7 @@ void ClientDataSet::cancel()
         return;
     const int row = m_current;
     m_buffer.clear();
+    m_changed.clear();
     m_modified = false;
     if (m_state == State::Insert) {
         setState(State::Browse);
@@ -614,6 +667,7 @@ void ClientDataSet::deleteRow()
     if (!canModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
     m_buffer.clear();
+    m_changed.clear();
     m_modified = false;
     setState(State::Browse);
     const int row = m_current;
@@ -630,6 +684,7 @@ void ClientDataSet::storeCell(Field& field, CellValue value)
     if (field.isReadOnly())
         fail(QStringLiteral("Field '%1' cannot be modified").arg(field.displayName()));
     m_buffer.at(std::size_t(field.m_column)) = std::move(value);
+    m_changed.at(std::size_t(field.m_column)) = true;
     m_modified = true;
     emit fieldChanged(m_current, &field);
 }

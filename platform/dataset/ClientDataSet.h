@@ -22,7 +22,8 @@ class DataSetProvider;
 /// Rows carry every column the provider's command returned; fields show some of them. Only
 /// the current row is ever edited: edit(), insert() or append() start, post() keeps the
 /// changes (after the before-post hook), cancel() drops them. Moving the current row posts a
-/// changed row and cancels an unchanged one first; a failing post stops the move.
+/// changed row and cancels an unchanged one first; a failing post stops the move. Before any
+/// of that, the controls bound to the data set write the text they still hold.
 class ClientDataSet : public QObject
 {
     Q_OBJECT
@@ -88,7 +89,8 @@ public:
     void last() { setCurrentRow(rowCount() - 1); }
     void next() { setCurrentRow(m_current + 1); }
     void prior() { setCurrentRow(m_current - 1); }
-    /// Posts a changed row being edited, cancels an unchanged one.
+    /// Has the bound controls write their pending text, then posts a changed row being edited
+    /// and cancels an unchanged one.
     void checkBrowseMode();
 
     // Editing -----------------------------------------------------------------------------
@@ -107,6 +109,19 @@ public:
     /// Removes the current row from the data set (a row being inserted is cancelled).
     void deleteRow();
     void setBeforePost(std::function<void()> hook) { m_beforePost = std::move(hook); }
+    /// Whether the row being edited had a value written into the field since its edit began,
+    /// even one equal to the value it had.
+    bool isFieldChanged(const Field& field) const;
+
+    // Editors bound to the data set -------------------------------------------------------
+    /// Registers a control that may hold text not yet written into the current row. Before
+    /// the data set posts or leaves the row for any reason, updateRecord() has every such
+    /// control write its text; a control whose text is refused throws, and that stops the
+    /// post. A control is forgotten when it is destroyed.
+    void addPendingEditor(QObject* editor, std::function<void()> writePending);
+    void removePendingEditor(const QObject* editor);
+    /// Has every registered control write its pending text into the current row.
+    void updateRecord();
 
     // Whole rows, for saving ----------------------------------------------------------------
     /// Every column the rows carry, in the command's order (or the fields' for createDataSet()).
@@ -177,7 +192,16 @@ private:
     bool m_modified = false;
     bool m_readOnly = false;
     std::vector<CellValue> m_buffer; ///< the row being edited, all columns
+    std::vector<bool> m_changed;     ///< per column of the row being edited: written since the edit began
     std::function<void()> m_beforePost;
+    struct PendingEditor
+    {
+        const QObject* editor;
+        std::function<void()> writePending;
+        QMetaObject::Connection destroyed;
+    };
+    std::vector<PendingEditor> m_pendingEditors;
+    bool m_updatingRecord = false;
 };
 
 } // namespace ds

@@ -60,6 +60,11 @@ void Field::clear()
     m_dataSet.clearField(*this);
 }
 
+bool Field::isChanged() const
+{
+    return m_dataSet.isFieldChanged(*this);
+}
+
 std::optional<QString> Field::oldAsString() const
 {
     const int row = m_dataSet.currentRow();

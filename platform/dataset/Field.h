@@ -56,6 +56,9 @@ public:
     /// Text is cut to the field's size; numbers must parse. Empty text clears a number.
     void setAsString(const QString& text);
     void clear();
+    /// Whether the row being edited had a value written into this field since its edit began,
+    /// even one equal to the value it had.
+    bool isChanged() const;
     /// The value as loaded from the database; nothing for a row inserted in the list.
     std::optional<QString> oldAsString() const;
 

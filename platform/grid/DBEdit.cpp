@@ -4,9 +4,11 @@
 #include "dataset/DataSource.h"
 
 #include <QKeyEvent>
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <limits>
 
 namespace grid {
 
@@ -14,7 +16,15 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this,
             [this] { m_relay.shield([this] { textEditedByOperator(); }); });
+    // A line edit stops at 32,767 characters unless told otherwise; a memo has no limit.
+    setMaxLength(std::numeric_limits<int>::max());
     updateReadOnly();
+}
+
+DBEdit::~DBEdit()
+{
+    if (m_boundDataSet)
+        m_boundDataSet->removePendingEditor(this);
 }
 
 void DBEdit::setDataSource(ds::DataSource* source)
@@ -48,8 +58,12 @@ void DBEdit::bind()
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
+    if (m_boundDataSet)
+        m_boundDataSet->removePendingEditor(this);
     ds::ClientDataSet* data = m_source ? m_source->dataSet() : nullptr;
+    m_boundDataSet = data;
     if (data) {
+        data->addPendingEditor(this, [this] { writePending(); });
         using ds::ClientDataSet;
         const auto reload = [this] {
             if (!m_writing)
@@ -128,6 +142,18 @@ void DBEdit::updateRecord()
     m_writing = false;
     m_loadedText = text();
     setModified(false);
+}
+
+void DBEdit::writePending()
+{
+    try {
+        updateRecord();
+    } catch (...) {
+        // The refused text stays, and so does the operator, in this control.
+        if (isVisible())
+            setFocus(Qt::OtherFocusReason);
+        throw;
+    }
 }
 
 void DBEdit::reset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
 #include "grid/FailureRelay.h"
 
@@ -16,14 +17,16 @@ namespace grid {
 ///
 /// It shows the field's text and follows the data set. The first change the operator makes
 /// starts editing the row (when the data source may start editing); the text goes into the
-/// field when updateRecord() is called, and only if the operator changed it. Esc puts the
-/// field's text back. Memo fields get no length limit.
+/// field when updateRecord() is called, and only if the operator changed it, at the latest
+/// when the data set posts or leaves the row. Esc puts the field's text back. The text has no
+/// length limit: a memo of any size is shown and kept whole.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
 
 public:
     explicit DBEdit(QWidget* parent = nullptr);
+    ~DBEdit() override;
 
     void setDataSource(ds::DataSource* source);
     ds::DataSource* dataSource() const { return m_source; }
@@ -54,8 +57,11 @@ private:
     void load();
     void updateReadOnly();
     void textEditedByOperator();
+    // Asked by the data set before it posts or leaves the row.
+    void writePending();
 
     QPointer<ds::DataSource> m_source;
+    QPointer<ds::ClientDataSet> m_boundDataSet; ///< the data set that asks for pending text
     QString m_fieldName;
     bool m_dataReadOnly = false;
     bool m_writing = false;

@@ -114,6 +114,8 @@ DBGrid::~DBGrid()
     disconnect(qApp, nullptr, this, nullptr);
     for (const auto& c : std::as_const(m_dataSetConnections))
         disconnect(c);
+    if (m_boundDataSet)
+        m_boundDataSet->removePendingEditor(this);
     for (auto& [name, editor] : m_customEditors)
         if (editor)
             editor->removeEventFilter(this);
@@ -126,8 +128,13 @@ void DBGrid::setDataSource(ds::DataSource* source)
     for (const auto& c : std::as_const(m_dataSetConnections))
         disconnect(c);
     m_dataSetConnections.clear();
+    if (m_boundDataSet)
+        m_boundDataSet->removePendingEditor(this);
     m_source = source;
     ds::ClientDataSet* data = dataSet();
+    m_boundDataSet = data;
+    if (data)
+        data->addPendingEditor(this, [this] { writePendingEdit(); });
     QItemSelectionModel* oldSelection = selectionModel();
     DataSetModel* oldModel = m_model;
     m_model = nullptr;
@@ -662,6 +669,19 @@ void DBGrid::writeInplaceEditor()
         data->edit();
     f->setAsString(m_inplace->text());
     m_inplace->setModified(false);
+}
+
+void DBGrid::writePendingEdit()
+{
+    try {
+        writeInplaceEditor();
+    } catch (...) {
+        // The refused text stays, and so does the operator, in the editor.
+        m_editorKeepsFocus = true;
+        if (m_inplace)
+            m_inplace->setFocus();
+        throw;
+    }
 }
 
 void DBGrid::closeInplaceEditor()

@@ -150,6 +150,8 @@ private:
     bool commitEditors();
     bool pendingEditorText() const;
     void writeInplaceEditor();
+    // Asked by the data set before it posts or leaves the row.
+    void writePendingEdit();
     void closeInplaceEditor();
     void openInplaceEditor();
     void inplaceEditorCreated(QLineEdit* editor, const QModelIndex& index);
@@ -179,6 +181,7 @@ private:
 
     FailureRelay m_relay{this};
     QPointer<ds::DataSource> m_source;
+    QPointer<ds::ClientDataSet> m_boundDataSet; ///< the data set that asks for pending text
     DataSetModel* m_model = nullptr;
     GridSelectionModel* m_selection = nullptr;
     QList<QMetaObject::Connection> m_dataSetConnections;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 namespace kovrin {
 
@@ -31,8 +32,15 @@ QString Application::titleFromProgramFile(const QString& programFile)
 
 void Application::showException(const std::exception& e)
 {
-    QMessageBox box(QMessageBox::Critical, title(), ExceptionText::withFullStop(ExceptionText::messageOf(e)),
-                    QMessageBox::Ok);
+    // One refusal may be reported by two paths (the editor left, then the click that left it);
+    // a message that is on the screen already is not stacked on top of itself.
+    static QStringList onScreen;
+    const QString text = ExceptionText::withFullStop(ExceptionText::messageOf(e));
+    if (onScreen.contains(text))
+        return;
+    onScreen.append(text);
+    const auto shown = qScopeGuard([&] { onScreen.removeOne(text); });
+    QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok);
     // Messages may quote SQL such as "<>"; they are never markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

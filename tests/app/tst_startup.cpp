@@ -10,8 +10,19 @@
 #include "shell/RadioGroup.h"
 #include "shell/SpeedButton.h"
 
+#include "ModalAnswerer.h"
+#include "grid/DBGrid.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using ds::ClientDataSet;
@@ -77,6 +88,53 @@ int runProgram(const std::function<void(TFormKovrin&)>& whileRunning)
     });
     poll.start(10);
     return runMainWindow([] { return std::make_unique<TFormKovrin>(); });
+}
+
+/// The window's grid, driven as the operator drives it.
+struct GridAt
+{
+    grid::DBGrid* grid;
+    explicit GridAt(const QWidget& window) : grid(window.findChild<grid::DBGrid*>(u"wwDBGrid1"_s)) {}
+    QModelIndex index(int row, const char* field) const
+    {
+        return grid->model()->index(row, grid->columnOf(QString::fromLatin1(field)));
+    }
+    void click(int row, const char* field) const
+    {
+        grid->scrollTo(index(row, field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index(row, field)).center());
+    }
+    static void type(const QString& text)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), {});
+    }
+};
+
+void activate(QWidget& window)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+/// Closes the window the way named: "exit button", "close box" or "Alt+F4".
+void closeBy(TFormKovrin& window, const QString& how)
+{
+    if (how == u"exit button"_s)
+        QTest::mouseClick(window.findChild<kovrin::SpeedButton*>(u"SpeedButton2"_s), Qt::LeftButton);
+    else if (how == u"close box"_s)
+        window.windowHandle()->close(); // what the platform does for a click on the close box
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::AltModifier);
+}
+
+QString storedFlagAndMemo(TestDatabase& db, const QString& id)
+{
+    return db
+        .column(
+            u"select coalesce(trim(SELECT_YN), '<null>') || '|' || coalesce(cast(SMEMO2 as varchar(100)), "
+            u"'<null>') from CUSTOMER where CUST_ID = '%1'"_s.arg(id))
+        .value(0);
 }
 
 } // namespace
@@ -222,33 +280,288 @@ private slots:
             QStringList{u"Y|結束前勾選"_s});
     }
 
-    void aFailedWriteOnClosingKeepsTheWindowOpen()
+    void closingWritesWhatIsPendingInTheGrid_data()
     {
-        Site site(customers() + CustomerTables::refuseMemoTrigger() + storeChoice());
+        QTest::addColumn<QString>("how");
+        QTest::newRow("exit button") << u"exit button"_s;
+        QTest::newRow("close box") << u"close box"_s;
+        QTest::newRow("Alt+F4") << u"Alt+F4"_s;
+    }
+    void closingWritesWhatIsPendingInTheGrid()
+    {
+        QFETCH(QString, how);
+        Site site(customers() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
         MessageBoxReader boxes;
-        bool openAfterFirstClose = false;
-        runProgram([&](TFormKovrin& window) {
+        bool memoFocused = false;
+        const int exitCode = runProgram([&](TFormKovrin& window) {
+            activate(window);
+            GridAt g(window);
+            g.click(2, "SELECT_YN"); // C003: N becomes Y
+            g.click(2, "SMEMO2");
+            g.type(u"關窗前的備註"_s);
+            memoFocused = QApplication::focusWidget() == window.findChild<QWidget*>(u"wwDBEdit1"_s);
+            closeBy(window, how);
+        });
+        QCOMPARE(exitCode, 0);
+        QVERIFY(memoFocused);
+        QCOMPARE(boxes.boxes().size(), 0);
+        QCOMPARE(storedFlagAndMemo(site.db, u"C003"_s), u"Y|關窗前的備註"_s);
+    }
+
+    // Text the list refuses stays in its editor, and what the click asked for does not happen.
+    void aRefusedEditorTextStopsTheSwitchAndTheClosing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("view switch") << u"view switch"_s;
+        QTest::newRow("exit button") << u"exit button"_s;
+        QTest::newRow("close box") << u"close box"_s;
+    }
+    void aRefusedEditorTextStopsTheSwitchAndTheClosing()
+    {
+        QFETCH(QString, how);
+        Site site(customers() + storeChoice());
+        QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
+        MessageBoxReader boxes;
+        const int exitCode = runProgram([&](TFormKovrin& window) {
+            activate(window);
+            GridAt g(window);
             ClientDataSet& list = customerList(window);
-            list.edit();
-            list.fieldByName(u"SMEMO2"_s).setAsString(u"refuse me"_s);
-            window.close();
-            openAfterFirstClose = window.isVisible();
+            g.click(1, "CASH_DISCOUNT");
+            g.type(u"12e"_s);
+            QLineEdit* editor = g.grid->inplaceEditor();
+            QVERIFY(editor);
+            if (how == u"view switch"_s)
+                chooseView(window, 1);
+            else
+                closeBy(window, how);
+            QTRY_COMPARE(boxes.boxes().size(), 1);
+            QCOMPARE(boxes.boxes().constFirst().text, u"'12e' is not a valid floating point value."_s);
+            QVERIFY(window.isVisible());
+            QCOMPARE(list.commandText(), QString()); // no view switch ran
+            QCOMPARE(list.rowCount(), 4);
+            QCOMPARE(list.currentRow(), 1);
             QCOMPARE(list.state(), ClientDataSet::State::Edit);
-            list.cancel(); // the operator gives the change up
+            activate(window); // the offscreen platform does not give the activation back after a box
+            QTRY_COMPARE(window.focusWidget(), editor);
+            QCOMPARE(editor->text(), u"12e"_s);
+            QTest::keyClick(editor, Qt::Key_Escape); // the operator drops the text
             window.close();
         });
-        QVERIFY(openAfterFirstClose);
+        QCOMPARE(exitCode, 0);
         QCOMPARE(boxes.boxes().size(), 1);
-        QVERIFY(boxes.boxes().constFirst().text.contains(u"refused by the database"_s));
-        QCOMPARE(
-            site.db.column(u"select cast(SMEMO2 as varchar(100)) from CUSTOMER where CUST_ID = 'C001'"_s),
-            QStringList{u"老客戶"_s});
+    }
+
+    // A row that cannot be written: why is shown, then one question whether to close anyway.
+    void closingWhenTheRowCannotBeWrittenAsksOnce_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a refusing trigger") << u"SMEMO2"_s << u"refuse me"_s << u"refused by the database"_s;
+        QTest::newRow("no key") << u"CUST_ID"_s << QString() << u"Field '客戶代號' must have a value."_s;
+    }
+    void closingWhenTheRowCannotBeWrittenAsksOnce()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        Site site(customers() + CustomerTables::refuseMemoTrigger() + storeChoice());
+        QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
+        bool noIsTheDefault = false;
+        const ModalAnswerer::Answer answerNo = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            noIsTheDefault = box->defaultButton() == qobject_cast<QPushButton*>(box->button(QMessageBox::No));
+            box->button(QMessageBox::No)->click();
+        };
+        ModalAnswerer answers({ModalAnswerer::press(QMessageBox::Ok), answerNo,
+                               ModalAnswerer::press(QMessageBox::Ok),
+                               ModalAnswerer::press(QMessageBox::Yes)});
+        bool openAfterNo = false;
+        const int exitCode = runProgram([&](TFormKovrin& window) {
+            ClientDataSet& list = customerList(window);
+            list.edit();
+            list.fieldByName(u"SELECT_YN"_s).setAsString(u"N"_s);
+            list.fieldByName(field).setAsString(value);
+            auto* exit = window.findChild<kovrin::SpeedButton*>(u"SpeedButton2"_s);
+            QTest::mouseClick(exit, Qt::LeftButton);
+            openAfterNo = window.isVisible() && list.state() == ClientDataSet::State::Edit;
+            QTest::mouseClick(exit, Qt::LeftButton);
+        });
+        QCOMPARE(exitCode, 0);
+        QVERIFY(openAfterNo);
+        QVERIFY(noIsTheDefault);
+        const QStringList texts = answers.texts();
+        QCOMPARE(texts.size(), 4);
+        const QString question = u"此筆資料無法寫入資料庫。仍要結束並放棄這筆變更嗎？"_s;
+        QVERIFY2(texts[0].contains(message), qPrintable(texts[0]));
+        QCOMPARE(texts[1], question);
+        QVERIFY2(texts[2].contains(message), qPrintable(texts[2]));
+        QCOMPARE(texts[3], question);
+        QCOMPARE(storedFlagAndMemo(site.db, u"C001"_s), u"Y|老客戶"_s);
+    }
+
+    void anEmptyTableListsNoRowAndAClickInsertsATick_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::newRow("全部") << 0;
+        QTest::newRow("已選") << 1;
+        QTest::newRow("未選") << 2;
+    }
+    void anEmptyTableListsNoRowAndAClickInsertsATick()
+    {
+        QFETCH(int, view);
+        Site site(CustomerTables::createCustomer() + storeChoice());
+        QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
+        MessageBoxReader boxes;
+        int rowsListed = -1;
+        QString tick;
+        ClientDataSet::State state = ClientDataSet::State::Inactive;
+        const int exitCode = runProgram([&](TFormKovrin& window) {
+            activate(window);
+            if (view != 0)
+                chooseView(window, view);
+            ClientDataSet& list = customerList(window);
+            rowsListed = list.rowCount();
+            GridAt(window).click(0, "SELECT_YN");
+            state = list.state();
+            tick = list.rowCount() == 1 ? list.text(0, list.fieldByName(u"SELECT_YN"_s)) : QString();
+            window.close();
+        });
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(rowsListed, 0);
+        QCOMPARE(state, ClientDataSet::State::Insert);
+        QCOMPARE(tick, u"Y"_s);
+        QCOMPARE(boxes.boxes().size(), 0);
+        QCOMPARE(site.db.column(u"select count(*) from CUSTOMER"_s), QStringList{u"0"_s});
+    }
+
+    // SIGTERM, SIGINT and SIGHUP close the program through the window's closing path. The
+    // program runs as a process of its own (this test program started with --pending-tick),
+    // with a tick pending when the signal comes.
+    // The program file itself, started as a desktop shortcut starts it and ended as a shutdown
+    // ends it: the database client library takes SIGTERM for itself unless the program's own
+    // handler replaces it.
+    void theProgramEndsCleanlyOnSIGTERM()
+    {
+        Site site(customers() + storeChoice());
+        QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
+        QTemporaryDir config;
+        {
+            QSettings user(config.filePath(u"Borland/DBExpress.conf"_s), QSettings::IniFormat);
+            user.setValue(u"Connection Registry File"_s, site.folder.path() + u"dbxconnections.ini"_s);
+            user.setValue(u"Driver Registry File"_s, site.folder.path() + u"dbxdrivers.ini"_s);
+        }
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_s, config.path());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KOVRIN_PROGRAM_DIR "/kovrin"), {});
+        QVERIFY(program.waitForStarted());
+        // The window is up once SIGHUP is caught: nothing but the program's own handler takes it.
+        QFile status(u"/proc/%1/status"_s.arg(program.processId()));
+        const auto hangUpCaught = [&] {
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
+            const QString text = QString::fromLatin1(status.readAll());
+            status.close();
+            const auto match = QRegularExpression(u"SigCgt:\\s*([0-9a-f]+)"_s).match(text);
+            return match.hasMatch() && (match.captured(1).toULongLong(nullptr, 16) & (1ull << (SIGHUP - 1)));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hangUpCaught() || program.state() != QProcess::Running, 60000);
+        QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void aTerminationSignalWritesThePendingRowAndEnds_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("boxUp"); // a failure box is waiting for an answer when the signal comes
+        QTest::newRow("SIGTERM") << int(SIGTERM) << u"訊號前"_s << u"Y|訊號前"_s << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << u"訊號前"_s << u"Y|訊號前"_s << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << u"訊號前"_s << u"Y|訊號前"_s << false;
+        QTest::newRow("SIGTERM, the row refused") << int(SIGTERM) << u"refuse me"_s << u"N|<null>"_s << false;
+        QTest::newRow("SIGTERM, the row refused, its box up")
+            << int(SIGTERM) << u"refuse me"_s << u"N|<null>"_s << true;
+    }
+    void aTerminationSignalWritesThePendingRowAndEnds()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, memo);
+        QFETCH(QString, stored);
+        QFETCH(bool, boxUp);
+        Site site(customers() + CustomerTables::refuseMemoTrigger() + storeChoice());
+        QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(),
+                      {u"--pending-tick"_s, memo, boxUp ? u"box"_s : u"no box"_s});
+        QVERIFY(program.waitForStarted());
+        QByteArray out;
+        QDeadlineTimer deadline(60000);
+        while (!out.contains("ready\n") && !deadline.hasExpired() && program.state() == QProcess::Running)
+            if (program.waitForReadyRead(100))
+                out += program.readAllStandardOutput();
+        QVERIFY2(out.contains("ready\n"), program.readAllStandardError().constData());
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        QVERIFY(program.waitForFinished(30000));
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(storedFlagAndMemo(site.db, u"C003"_s), stored);
+        if (memo == u"refuse me"_s)
+            QVERIFY2(errors.contains(u"refused by the database"_s) && errors.contains(u"dropped"_s),
+                     qPrintable(errors));
     }
 };
 
+namespace {
+
+// The program as main() runs it, with a tick (and the given memo) pending on C003 once the
+// window is up, and with "box" a first attempt to post it whose failure box stays up; says
+// "ready" on standard output then.
+int runWithPendingTick(int argc, char** argv)
+{
+    kovrin::Application app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString memo = QString::fromLocal8Bit(argv[2]);
+    const bool boxUp = std::strcmp(argv[3], "box") == 0;
+    const auto sayReady = [] {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!FormKovrin || !FormKovrin->isVisible())
+            return;
+        poll.stop();
+        ClientDataSet& list = customerList(*FormKovrin);
+        list.setCurrentRow(2);
+        list.edit();
+        list.fieldByName(u"SELECT_YN"_s).setAsString(u"Y"_s);
+        list.fieldByName(u"SMEMO2"_s).setAsString(memo);
+        if (!boxUp) {
+            sayReady();
+            return;
+        }
+        QTimer::singleShot(100, sayReady); // runs inside the failure box's own event loop
+        kovrin::Application::runHandler([&list] { list.post(); });
+    });
+    poll.start(10);
+    return runMainWindow(createKovrinWindow);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--pending-tick") == 0)
+        return runWithPendingTick(argc, argv);
     kovrin::Application app(argc, argv);
     TestStartup test;
     QTEST_SET_MAIN_SOURCE_PATH

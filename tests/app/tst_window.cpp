@@ -228,15 +228,15 @@ private slots:
 
     void windowIsCentredOnTheDesktopOnlyWhenFirstShown()
     {
+        // The test runs on a desktop of 1024 x 768 (main()); the platform reports a frame around
+        // the window, which must not move it from the designed place.
+        QCOMPARE(QGuiApplication::primaryScreen()->virtualGeometry(), QRect(0, 0, 1024, 768));
         TFormKovrin window;
         window.move(3, 4);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-        const QRect outer = window.frameGeometry();
-        QCOMPARE(outer.topLeft(),
-                 desktop.topLeft() + TFormKovrin::centredPosition(desktop.size(), outer.size()));
-        QVERIFY(outer.topLeft() != QPoint(3, 4));
+        QVERIFY(!window.windowHandle()->frameMargins().isNull());
+        QCOMPARE(window.frameGeometry().topLeft(), QPoint(102, 101));
 
         window.move(10, 12);
         window.hide();
@@ -344,6 +344,16 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // A desktop of a known size, so that the window's first place can be checked in figures.
+    QTemporaryDir screens;
+    const QString config = screens.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 2;
+    file.write(
+        R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     kovrin::Application app(argc, argv);
     TestWindow test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -2,6 +2,7 @@
 #include "FailureOf.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
+#include "core/Big5Codec.h"
 #include "data/CustomerRecord.h"
 #include "data/SelectionWriter.h"
 #include "data/ViewFilter.h"
@@ -75,6 +76,41 @@ struct CustomerList
         connection.open();
         return out;
     }
+};
+
+/// A second desk on the same database: its own connection and customer list, wired as the
+/// window wires them.
+struct Desk
+{
+    dbx::SqlConnection connection;
+    dbx::SqlQuery sqlCust{QStringLiteral("SQL_Cust"), &connection};
+    dbx::SqlQuery sqlQuery2{QStringLiteral("SQLQuery2"), &connection};
+    QObject owner;
+    ClientDataSet* customers = new ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
+
+    explicit Desk(ProgramFolder& folder)
+    {
+        auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
+        provider->setDataSet(&sqlCust);
+        sqlCust.setSql(CustomerRecord::kSelectAll);
+        customers->setProviderName(QStringLiteral("DSP_Cust"));
+        CustomerRecord::declareFields(*customers);
+        customers->setBeforePost([this] { SelectionWriter::write(sqlQuery2, *customers); });
+        connection.setProgramDir(folder.path());
+        connection.open();
+        customers->open();
+    }
+    ds::Field& field(const char* name) const { return customers->fieldByName(QString::fromLatin1(name)); }
+    void edit(const QString& id, const char* name, const QString& value)
+    {
+        for (int r = 0; r < customers->rowCount(); ++r)
+            if (customers->text(r, field("CUST_ID")) == id)
+                customers->setCurrentRow(r);
+        customers->edit();
+        field(name).setAsString(value);
+    }
+    /// Leaves the row, as the operator does by moving on.
+    void leave() { customers->setCurrentRow(customers->currentRow() == 0 ? 1 : 0); }
 };
 
 } // namespace
@@ -229,7 +265,7 @@ private slots:
         list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
         list.customers->first();
         QCOMPARE(list.stored({QStringLiteral("C003"), QStringLiteral("C004")}),
-                 (QStringList{QStringLiteral("Y|"), QStringLiteral("|")}));
+                 (QStringList{QStringLiteral("Y|<null>"), QStringLiteral("|")}));
     }
 
     void anInsertedRowIsWrittenByItsOwnKey()
@@ -242,6 +278,124 @@ private slots:
         list.field("SMEMO2").setAsString(QStringLiteral("新增列"));
         list.customers->first();
         QCOMPARE(list.stored({QStringLiteral("C002")}), QStringList{QStringLiteral("Y|新增列")});
+    }
+
+    // Two desks: B loaded its list before A wrote; B's write leaves A's value alone.
+    void aDeskNeverOverwritesWhatItDidNotChange_data()
+    {
+        QTest::addColumn<QString>("fieldA");
+        QTest::addColumn<QString>("valueA");
+        QTest::addColumn<QString>("fieldB");
+        QTest::addColumn<QString>("valueB");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("A's memo survives B's tick")
+            << QStringLiteral("SMEMO2") << QStringLiteral("memoA") << QStringLiteral("SELECT_YN")
+            << QStringLiteral("Y") << QStringLiteral("Y|memoA");
+        QTest::newRow("A's tick survives B's memo")
+            << QStringLiteral("SELECT_YN") << QStringLiteral("Y") << QStringLiteral("SMEMO2")
+            << QStringLiteral("memoB") << QStringLiteral("Y|memoB");
+        QTest::newRow("the last tick posted stays")
+            << QStringLiteral("SELECT_YN") << QStringLiteral("Y") << QStringLiteral("SELECT_YN")
+            << QStringLiteral("N") << QStringLiteral("N|<null>");
+    }
+    void aDeskNeverOverwritesWhatItDidNotChange()
+    {
+        QFETCH(QString, fieldA);
+        QFETCH(QString, valueA);
+        QFETCH(QString, fieldB);
+        QFETCH(QString, valueB);
+        QFETCH(QString, stored);
+        CustomerList list;
+        QVERIFY2(list.db.isValid(), qPrintable(list.db.error()));
+        {
+            Desk deskA(list.folder);
+            Desk deskB(list.folder);
+            deskA.edit(QStringLiteral("C002"), fieldA.toLatin1().constData(), valueA);
+            deskA.leave();
+            deskB.edit(QStringLiteral("C002"), fieldB.toLatin1().constData(), valueB);
+            deskB.leave();
+        }
+        QCOMPARE(list.stored({QStringLiteral("C002")}), QStringList{stored});
+    }
+
+    void editingOnlyTheNameSendsNothing()
+    {
+        CustomerList list;
+        // Marks every row an UPDATE reaches.
+        list.db.isql(QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER MARK_UPDATE FOR CUSTOMER BEFORE UPDATE AS "
+                                    "BEGIN NEW.CHG_USER = 'UPDATED'; END^\nSET TERM ; ^\nCOMMIT;\n"));
+        list.open();
+        list.moveTo(QStringLiteral("C002"));
+        list.customers->edit();
+        list.field("CUST_NAME").setAsString(QStringLiteral("改過的名字"));
+        list.customers->next();
+        list.moveTo(QStringLiteral("C003"));
+        list.customers->edit();
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        list.customers->next();
+        list.connection.close();
+        QCOMPARE(list.db.column(QStringLiteral("select CUST_ID || ':' || coalesce(CHG_USER, '-') from "
+                                               "CUSTOMER where CUST_ID in ('C002', 'C003') order by 1")),
+                 (QStringList{QStringLiteral("C002:-"), QStringLiteral("C003:UPDATED")}));
+    }
+
+    // A stored memo that standard Big5 cannot encode is not sent again when only the flag changes;
+    // new text of that kind is still refused before anything is sent.
+    void aStoredMemoOutsideStandardBig5DoesNotBlockATick_data()
+    {
+        QTest::addColumn<QByteArray>("memoBytes");
+        QTest::newRow("ETEN extension 碁") << QByteArray::fromHex("a7bbf9d6"); // 宏碁
+        QTest::newRow("code without a character") << QByteArray::fromHex("a7bba3e1");
+    }
+    void aStoredMemoOutsideStandardBig5DoesNotBlockATick()
+    {
+        QFETCH(QByteArray, memoBytes);
+        CustomerList list;
+        QVERIFY2(list.db.isValid(), qPrintable(list.db.error()));
+        list.connection.open();
+        {
+            dbx::SqlQuery raw(QStringLiteral("raw"), &list.connection);
+            raw.setSql(QStringLiteral("UPDATE CUSTOMER SET SMEMO2 = x'%1' WHERE CUST_ID = 'C002'")
+                           .arg(QString::fromLatin1(memoBytes.toHex())));
+            const QString failure = failureOf([&] { raw.execSql(); });
+            QVERIFY2(failure == QStringLiteral("<no failure>"), qPrintable(failure));
+        }
+        list.customers->open();
+        list.moveTo(QStringLiteral("C002"));
+        QVERIFY(!kovrin::Big5Codec::encode(list.field("SMEMO2").asString())); // would be refused if sent
+        list.customers->edit();
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        list.customers->next();
+        QCOMPARE(list.customers->state(), State::Browse);
+        list.connection.close();
+        QCOMPARE(list.db.column(
+                     QStringLiteral("select trim(SELECT_YN) || ':' || octet_length(SMEMO2) from CUSTOMER "
+                                    "where CUST_ID = 'C002'")),
+                 QStringList{QStringLiteral("Y:%1").arg(memoBytes.size())});
+        list.connection.open();
+
+        // Typing such a character is refused when it is written into the field.
+        list.moveTo(QStringLiteral("C002"));
+        list.customers->edit();
+        QVERIFY(failureOf([&] {
+                    list.field("SMEMO2").setAsString(QStringLiteral("宏碁"));
+                }).contains(QStringLiteral("碁")));
+    }
+
+    void anEmptyKeyIsRefusedBeforeAnyStatement()
+    {
+        CustomerList list;
+        list.open();
+        list.moveTo(QStringLiteral("C002"));
+        list.customers->edit();
+        list.field("SELECT_YN").setAsString(QStringLiteral("Y"));
+        list.field("CUST_ID").setAsString(QStringLiteral("C099"));
+        list.field("CUST_ID").setAsString(QString()); // typed, then cleared
+        QCOMPARE(failureOf([&] { list.customers->next(); }),
+                 QStringLiteral("Field '客戶代號' must have a value"));
+        QCOMPARE(list.writes, 0);
+        QCOMPARE(list.customers->state(), State::Edit);
+        QCOMPARE(list.stored({QStringLiteral("C002")}), QStringList{QStringLiteral("<null>|<null>")});
     }
 
     void aRowWithoutKeyIsRefusedBeforeAnyStatement()

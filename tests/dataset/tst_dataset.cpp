@@ -11,6 +11,9 @@
 #include <QAbstractItemModelTester>
 #include <QtTest>
 
+#include <functional>
+#include <map>
+
 using ds::ClientDataSet;
 using ds::Field;
 using State = ds::ClientDataSet::State;
@@ -253,6 +256,140 @@ private slots:
         d.first();
         QCOMPARE(posts, 1);
         QCOMPARE(c.ids().last(), QStringLiteral("P4"));
+    }
+
+    void anEmptyRequiredTextIsAsMissingAsANullOne()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        int posts = 0;
+        d.setBeforePost([&] { ++posts; });
+        d.edit();
+        d.fieldByName(QStringLiteral("ID")).setAsString(QString());
+        QCOMPARE(failureOf([&] { d.next(); }), QStringLiteral("Field '代號' must have a value"));
+        QCOMPARE(posts, 0);
+        QCOMPARE(d.state(), State::Edit);
+        QCOMPARE(d.currentRow(), 0);
+        // An empty text in a field that is not required is a value like any other.
+        d.fieldByName(QStringLiteral("ID")).setAsString(QStringLiteral("P1"));
+        d.fieldByName(QStringLiteral("MEMO")).setAsString(QString());
+        d.next();
+        QCOMPARE(posts, 1);
+        QVERIFY(!d.isNull(0, d.fieldByName(QStringLiteral("MEMO"))));
+    }
+
+    void theRowKnowsWhichFieldsWereWritten()
+    {
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        Field& flag = d.fieldByName(QStringLiteral("FLAG"));
+        Field& memo = d.fieldByName(QStringLiteral("MEMO"));
+        Field& name = d.fieldByName(QStringLiteral("NAME"));
+        QStringList seen;
+        d.setBeforePost([&] {
+            for (const Field* f : {&flag, &memo, &name})
+                if (f->isChanged())
+                    seen << f->name();
+        });
+        d.edit();
+        QVERIFY(!flag.isChanged());
+        flag.setAsString(QStringLiteral("N"));
+        flag.setAsString(QStringLiteral("Y")); // back to the value it had: still written
+        name.setAsString(QStringLiteral("張三"));
+        d.post();
+        QCOMPARE(seen, (QStringList{QStringLiteral("FLAG"), QStringLiteral("NAME")}));
+        QVERIFY(!flag.isChanged());
+
+        // A new edit starts with nothing written; a cancel forgets what was.
+        d.edit();
+        QVERIFY(!name.isChanged());
+        memo.setAsString(QStringLiteral("新備註"));
+        QVERIFY(memo.isChanged());
+        d.cancel();
+        QVERIFY(!memo.isChanged());
+    }
+
+    // What a bound control still holds goes into the row before any post or move.
+    void pendingTextIsWrittenBeforeEveryPost_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("rowAfter");
+        QTest::newRow("post") << QStringLiteral("post") << 0;
+        QTest::newRow("checkBrowseMode") << QStringLiteral("checkBrowseMode") << 0;
+        QTest::newRow("next") << QStringLiteral("next") << 1;
+        QTest::newRow("same row") << QStringLiteral("same row") << 0;
+        QTest::newRow("append") << QStringLiteral("append") << 3;
+    }
+    void pendingTextIsWrittenBeforeEveryPost()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, rowAfter);
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        Field& memo = d.fieldByName(QStringLiteral("MEMO"));
+        QStringList posted;
+        d.setBeforePost([&] { posted << memo.asString(); });
+        QString pending = QStringLiteral("還在編輯器裡");
+        QObject editor;
+        d.addPendingEditor(&editor, [&] {
+            if (pending.isEmpty())
+                return;
+            d.edit();
+            memo.setAsString(std::exchange(pending, QString()));
+        });
+        // The editor started the edit when its text first changed; nothing is in the row yet.
+        d.edit();
+        QVERIFY(!d.isModified());
+
+        const std::map<QString, std::function<void()>> actions{
+            {QStringLiteral("post"), [&] { d.post(); }},
+            {QStringLiteral("checkBrowseMode"), [&] { d.checkBrowseMode(); }},
+            {QStringLiteral("next"), [&] { d.next(); }},
+            {QStringLiteral("same row"), [&] { d.setCurrentRow(0); }},
+            {QStringLiteral("append"), [&] { d.append(); }},
+        };
+        actions.at(action)();
+        QCOMPARE(posted, QStringList{QStringLiteral("還在編輯器裡")});
+        QCOMPARE(d.text(0, memo), QStringLiteral("還在編輯器裡"));
+        QCOMPARE(d.currentRow(), rowAfter);
+    }
+
+    void aRefusedPendingTextStopsThePostAndTheMove_data() { pendingTextIsWrittenBeforeEveryPost_data(); }
+    void aRefusedPendingTextStopsThePostAndTheMove()
+    {
+        QFETCH(QString, action);
+        Chain c;
+        c.open();
+        ClientDataSet& d = *c.dataSet;
+        int posts = 0;
+        d.setBeforePost([&] { ++posts; });
+        auto editor = std::make_unique<QObject>();
+        d.addPendingEditor(editor.get(), [] {
+            throw kovrin::EConvertError(QStringLiteral("'12e' is not a valid floating point value"));
+        });
+        d.edit();
+        d.fieldByName(QStringLiteral("FLAG")).setAsString(QStringLiteral("N"));
+
+        const std::map<QString, std::function<void()>> actions{
+            {QStringLiteral("post"), [&] { d.post(); }},
+            {QStringLiteral("checkBrowseMode"), [&] { d.checkBrowseMode(); }},
+            {QStringLiteral("next"), [&] { d.next(); }},
+            {QStringLiteral("same row"), [&] { d.setCurrentRow(0); }},
+            {QStringLiteral("append"), [&] { d.append(); }},
+        };
+        QCOMPARE(failureOf(actions.at(action)), QStringLiteral("'12e' is not a valid floating point value"));
+        QCOMPARE(posts, 0);
+        QCOMPARE(d.state(), State::Edit);
+        QCOMPARE(d.currentRow(), 0);
+        QCOMPARE(d.rowCount(), 3);
+
+        // An editor that goes is no longer asked.
+        editor.reset();
+        actions.at(action)();
+        QCOMPARE(posts, 1);
     }
 
     void valuesAreCutOrRefusedByFieldKind_data()

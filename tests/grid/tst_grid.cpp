@@ -1,4 +1,5 @@
 #include "CustomerTables.h"
+#include "FailureOf.h"
 #include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
@@ -16,8 +17,10 @@
 #include "shell/Application.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -200,6 +203,75 @@ struct GridWindow
         grid->scrollTo(i);
         return grid->viewport()->grab(grid->visualRect(i)).toImage();
     }
+};
+
+/// A paint device that keeps the texts drawn on it and where they were drawn.
+class TextRecorder : public QPaintDevice
+{
+public:
+    struct Drawn
+    {
+        QPointF at;
+        QString text;
+    };
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QList<Drawn>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        // Lines, frames and fills come down to these two; only texts are of interest.
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            texts.append({m_transform.map(p), item.text()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        QList<Drawn> texts;
+
+    private:
+        QTransform m_transform;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
 };
 
 } // namespace
@@ -425,7 +497,7 @@ private slots:
         w.click(1, "SELECT_YN");
         QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("<null>|<null>"));
         w.key(Qt::Key_Down);
-        QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("Y|"));
+        QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("Y|<null>")); // the memo was not touched
     }
 
     // Check boxes ----------------------------------------------------------------------------
@@ -490,7 +562,7 @@ private slots:
         QVERIFY(w.customers->isModified());
         w.key(Qt::Key_Down);
         QCOMPARE(w.writes, 1);
-        QCOMPARE(w.stored(QStringLiteral("C003")), QStringLiteral("N|"));
+        QCOMPARE(w.stored(QStringLiteral("C003")), QStringLiteral("N|<null>"));
     }
 
     void rightAndMiddleClicksNeverToggle()
@@ -698,7 +770,7 @@ private slots:
         QVERIFY(w.customers->isModified());
         w.click(3, "CUST_ID");
         QCOMPARE(w.stored(QStringLiteral("C002")),
-                 QStringLiteral("|備註")); // a null flag is written as empty
+                 QStringLiteral("<null>|備註")); // only the memo was written
     }
 
     void f2EntersTheMemoWithItsWholeTextSelected()
@@ -713,6 +785,83 @@ private slots:
         w.key(Qt::Key_Tab);
         QVERIFY(w.grid->hasFocus());
         QCOMPARE(w.customers->state(), State::Browse);
+    }
+
+    void theMemoEditorKeepsAMemoOfAnyLength_data()
+    {
+        QTest::addColumn<int>("storedBytes");
+        QTest::addColumn<int>("pastedCharacters");
+        QTest::addColumn<int>("expectedBytes");
+        QTest::newRow("40,008 bytes, the last one taken away") << 40008 << 0 << 40007;
+        QTest::newRow("70,000 characters pasted") << 0 << 70000 << 70000;
+    }
+    void theMemoEditorKeepsAMemoOfAnyLength()
+    {
+        QFETCH(int, storedBytes);
+        QFETCH(int, pastedCharacters);
+        QFETCH(int, expectedBytes);
+        GridWindow w;
+        if (storedBytes > 0)
+            w.db.isql(
+                QStringLiteral("UPDATE CUSTOMER SET SMEMO2 = LPAD(CAST('' AS BLOB SUB_TYPE TEXT), %1, 'x') "
+                               "WHERE CUST_ID = 'C002';\nCOMMIT;\n")
+                    .arg(storedBytes));
+        w.open();
+        w.go(1, "SMEMO2");
+        if (storedBytes > 0) {
+            QCOMPARE(w.memo->text().size(), storedBytes);
+            w.key(Qt::Key_F2);
+            w.key(Qt::Key_End);
+            w.key(Qt::Key_Backspace);
+        } else {
+            QApplication::clipboard()->setText(QString(pastedCharacters, QLatin1Char('p')));
+            w.key(Qt::Key_F2);
+            w.key(Qt::Key_V, Qt::ControlModifier);
+        }
+        QVERIFY(w.memo->hasFocus());
+        w.key(Qt::Key_Down);
+        QCOMPARE(w.writes, 1);
+        w.connection.close();
+        QCOMPARE(
+            w.db.column(QStringLiteral("select octet_length(SMEMO2) from CUSTOMER where CUST_ID = 'C002'")),
+            QStringList{QString::number(expectedBytes)});
+    }
+
+    // What an editor still holds is written whenever the list posts, also when the post comes
+    // from outside the grid (closing, printing) and no focus moves.
+    void aPostFromOutsideWritesTheMemoStillInTheEditor()
+    {
+        GridWindow w;
+        w.open();
+        w.click(1, "SELECT_YN");
+        w.go(1, "SMEMO2");
+        w.type(QStringLiteral("還沒離開"));
+        QVERIFY(w.memo->hasFocus());
+        w.customers->checkBrowseMode();
+        QCOMPARE(w.writes, 1);
+        QCOMPARE(w.customers->state(), State::Browse);
+        QVERIFY(!w.memo->isModified());
+        QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("Y|還沒離開"));
+    }
+
+    void aRefusedEditorTextStopsAPostFromOutside()
+    {
+        GridWindow w;
+        w.open();
+        w.go(1, "CASH_DISCOUNT");
+        w.type(QStringLiteral("12e"));
+        QLineEdit* editor = w.grid->inplaceEditor();
+        QVERIFY(editor);
+        w.elsewhere->setFocus(); // the editor loses the focus without the grid hearing of a move
+        ModalAnswerer answers;
+        QCOMPARE(failureOf([&] { w.customers->checkBrowseMode(); }),
+                 QStringLiteral("'12e' is not a valid floating point value"));
+        QCOMPARE(w.customers->state(), State::Edit);
+        QCOMPARE(w.row(), 1);
+        QCOMPARE(w.grid->inplaceEditor(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("12e"));
+        QCOMPARE(w.form.focusWidget(), editor);
+        QCOMPARE(w.writes, 0);
     }
 
     void theMemoColumnShowsEachRowsMemo()
@@ -753,6 +902,29 @@ private slots:
         QCOMPARE(w.customers->state(), State::Edit);
         QCOMPARE(w.text(1, "SMEMO1"), QStringLiteral("新的備註"));
         QCOMPARE(w.writes, 0);
+    }
+
+    // The texts drawn in the memo columns: "(Memo)" in every SMEMO1 cell whatever it holds,
+    // each row's own memo in SMEMO2.
+    void theMemoColumnsDrawTheirTexts()
+    {
+        GridWindow w;
+        w.open();
+        w.go(0, "CUST_ID");
+        w.grid->scrollTo(w.index(0, "SMEMO1"));
+        const auto textsIn = [&](const char* name) {
+            TextRecorder recorder(w.grid->viewport()->size());
+            w.grid->viewport()->render(&recorder);
+            QStringList inColumn(w.customers->rowCount());
+            for (const auto& drawn : recorder.texts())
+                for (int row = 0; row < w.customers->rowCount(); ++row)
+                    if (w.grid->visualRect(w.index(row, name)).contains(drawn.at.toPoint()))
+                        inColumn[row] += drawn.text;
+            return inColumn;
+        };
+        QCOMPARE(textsIn("SMEMO1"), QStringList(5, QStringLiteral("(Memo)")));
+        w.grid->scrollTo(w.index(0, "SMEMO2"));
+        QCOMPARE(textsIn("SMEMO2"), (QStringList{QStringLiteral("老客戶"), {}, {}, {}, {}}));
     }
 
     void cancellingAChangedMemoAsksFirst_data()

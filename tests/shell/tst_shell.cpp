@@ -7,6 +7,7 @@
 #include "shell/LastChanceHandler.h"
 #include "shell/RadioGroup.h"
 #include "shell/SpeedButton.h"
+#include "shell/TerminationSignals.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <csignal>
 #include <stdexcept>
 
 using kovrin::Application;
@@ -220,6 +222,53 @@ private slots:
         QTRY_VERIFY(after);
         QCOMPARE(reader.boxes().size(), 1);
         QCOMPARE(reader.boxes().constFirst().text, QStringLiteral("List index out of bounds (26)"));
+    }
+
+    // One refusal reported twice while its box is up (the editor left, then the click that left
+    // it) is shown once; another message still comes up.
+    void aMessageOnTheScreenIsNotStackedOnItself()
+    {
+        MessageBoxReader boxes;
+        const kovrin::Exception refused(QStringLiteral("'12e' is not a valid floating point value"));
+        const kovrin::Exception other(QStringLiteral("Field '客戶代號' must have a value"));
+        QTimer::singleShot(0, [&] {
+            Application::showException(refused);
+            Application::showException(other);
+        });
+        Application::showException(refused);
+        QStringList texts;
+        for (const auto& box : boxes.boxes())
+            texts << box.text;
+        texts.sort(); // the later box comes up over the first and is answered first
+        QCOMPARE(texts, (QStringList{QStringLiteral("'12e' is not a valid floating point value."),
+                                     QStringLiteral("Field '客戶代號' must have a value.")}));
+        Application::showException(refused); // gone from the screen: shown again
+        QCOMPARE(boxes.boxes().size(), 3);
+    }
+
+    void terminationSignalsArriveInTheEventLoop_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsArriveInTheEventLoop()
+    {
+        QFETCH(int, signalNumber);
+        struct sigaction before = {};
+        ::sigaction(signalNumber, nullptr, &before);
+        {
+            kovrin::TerminationSignals watcher;
+            QSignalSpy received(&watcher, &kovrin::TerminationSignals::received);
+            QCOMPARE(::raise(signalNumber), 0); // the process goes on: the handler only takes note
+            QCOMPARE(received.size(), 0);       // and the event loop hears of it
+            QTRY_COMPARE(received.size(), 1);
+            QCOMPARE(received.at(0).at(0).toInt(), signalNumber);
+        }
+        struct sigaction after = {};
+        ::sigaction(signalNumber, nullptr, &after);
+        QVERIFY(after.sa_handler == before.sa_handler); // the replaced handler is back
     }
 
     void speedButtonClicksOnPressAndReleaseInsideAndKeepsTheFocus()
