@@ -251,14 +251,10 @@ private slots:
         QCOMPARE(desk.boxTexts(), QStringList());
         SqliteFile data(inFolder(u"temp.cds"_s));
         QCOMPARE(data.value(u"select SELECT_YN from rows where CUST_ID = 'C002'"_s), u"Y"_s);
-        QEXPECT_FAIL("", "text still in the memo editor is not yet written into the row before a save",
-                     Continue);
         QCOMPARE(data.value(u"select SMEMO2 from rows where CUST_ID = 'C002'"_s), u"請寄兩份"_s);
         desk.closeWindow();
         QCOMPARE(desk.db.column(u"select SELECT_YN from CUSTOMER where CUST_ID = 'C002'"_s),
                  QStringList{u"Y"_s});
-        QEXPECT_FAIL("", "text still in the memo editor is not yet written into the row before a save",
-                     Continue);
         QCOMPARE(desk.db.column(u"select SMEMO2 from CUSTOMER where CUST_ID = 'C002'"_s),
                  QStringList{u"請寄兩份"_s});
     }
