@@ -87,9 +87,11 @@ QCommandLineParser& parserFor(QCoreApplication& app)
 std::unique_ptr<quorrel::Report> openReport(const QCommandLineParser& parser)
 {
     if (parser.isSet(QStringLiteral("template"))) {
-        return quorrel::Report::open(quorrel::Report::Sources{parser.value(QStringLiteral("template")),
-                                                              parser.value(QStringLiteral("data")),
-                                                              parser.value(QStringLiteral("store"))});
+        quorrel::Report::Sources sources;
+        sources.templatePath = parser.value(QStringLiteral("template"));
+        sources.dataPath = parser.value(QStringLiteral("data"));
+        sources.storePath = parser.value(QStringLiteral("store"));
+        return quorrel::Report::open(sources);
     }
     return std::make_unique<LabelSheetReport>(std::max(1, parser.value(QStringLiteral("labels")).toInt()));
 }
