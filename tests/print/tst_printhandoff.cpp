@@ -1,5 +1,6 @@
 #include "CustomerTables.h"
 #include "MessageBoxReader.h"
+#include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "SqliteFile.h"
 #include "TestDatabase.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -217,16 +219,16 @@ private slots:
         QCOMPARE(
             data.rows(u"select name from fields where position in (0, 1, 2, 65, 66) order by position"_s),
             (QStringList{u"SELECT_YN"_s, u"SMEMO2"_s, u"CUST_ID"_s, u"LAST_VISIT"_s, u"POINTS"_s}));
-        // Each tick was written back with its memo, a null memo as an empty text, and re-queried.
+        // Each tick was written back (the memo, untouched, stays as it was) and re-queried.
         QCOMPARE(
             data.rows(u"select CUST_ID, SELECT_YN, CUST_NAME, SMEMO2, TEL_1, CASH_DISCOUNT, REC_DAY, SMEMO1, "
                       "LAST_VISIT, POINTS, typeof(REC_DAY) from rows order by rowid"_s),
             (QStringList{
                 u"C001|Y|台灣精密工業股份有限公司|老客戶|02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s,
-                u"C002|Y|陳美玲||02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s,
-                u"C003|Y|永豐五金行||02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s,
-                u"C004|Y|林志明||02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s,
-                u"C005|Y|大同文具||02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s}));
+                u"C002|Y|陳美玲|<null>|02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s,
+                u"C003|Y|永豐五金行|<null>|02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s,
+                u"C004|Y|林志明|<null>|02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s,
+                u"C005|Y|大同文具|<null>|02-2345-6789|0.95|25|舊備註|2026-11-30|120|integer"_s}));
 
         SqliteFile store(inFolder(u"temp2.cds"_s));
         QCOMPARE(store.value(u"select count(*) from fields"_s), u"26"_s);
@@ -255,8 +257,53 @@ private slots:
         desk.closeWindow();
         QCOMPARE(desk.db.column(u"select SELECT_YN from CUSTOMER where CUST_ID = 'C002'"_s),
                  QStringList{u"Y"_s});
-        QCOMPARE(desk.db.column(u"select SMEMO2 from CUSTOMER where CUST_ID = 'C002'"_s),
-                 QStringList{u"請寄兩份"_s});
+        QCOMPARE(
+            desk.db.column(u"select cast(SMEMO2 as varchar(100)) from CUSTOMER where CUST_ID = 'C002'"_s),
+            QStringList{u"請寄兩份"_s});
+    }
+
+    void theRealPreviewerShowsTheChosenLayout()
+    {
+        PrintDesk desk;
+        QVERIFY2(desk.open(), qPrintable(desk.db.error()));
+        // The program folder as a build makes it: the previewer library and the shipped layouts.
+        removeAnything(inFolder(u"rtm"_s));
+        QVERIFY(QDir().mkpath(inFolder(u"rtm"_s)));
+        for (int layout = 0; layout < 6; ++layout) {
+            const QString name = u"rtm/Kovrin%1.rtm"_s.arg(layout);
+            QVERIFY(QFile::copy(QStringLiteral(KOVRIN_PROGRAM_DIR "/") + name, inFolder(name)));
+        }
+        QVERIFY(
+            QFile::copy(QStringLiteral(KOVRIN_PROGRAM_DIR "/libquorrel.so"), inFolder(u"libquorrel.so"_s)));
+
+        desk.click(0, "SELECT_YN");
+        desk.click(1, "SELECT_YN");
+        desk.click(2, "CUST_NAME");
+        desk.choose("RadioGroup1", 1); // 已選
+        desk.choose("RadioGroup2", 1); // 郵遞標籤
+
+        // What the preview shows, read while it is open; Esc closes it.
+        int shownPage = 0;
+        QString labelsPerSheet;
+        QString caption;
+        ModalAnswerer previews({[&](QWidget* modal) {
+            caption = modal->windowTitle();
+            if (auto* pageBox = modal->findChild<QSpinBox*>(u"pageNumber"_s))
+                shownPage = pageBox->value();
+            if (auto* firstLabel = modal->findChild<QSpinBox*>(u"firstLabel"_s))
+                labelsPerSheet = QString::number(firstLabel->maximum());
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }});
+        desk.print();
+
+        QCOMPARE(desk.boxTexts(), QStringList());
+        QCOMPARE(previews.seen().size(), 1);
+        QVERIFY2(caption.contains(u"郵遞標籤"_s), qPrintable(caption));
+        QCOMPARE(shownPage, 1);
+        QCOMPARE(labelsPerSheet, u"24"_s); // the first free label of a sheet can be chosen
+        QVERIFY(!previewerStillLoaded());
+        QVERIFY(desk.window->isVisible());
+        removeAnything(inFolder(u"rtm"_s));
     }
 
     void failures_data()
