@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <limits>
+
 namespace quorrel {
 
 struct ValueText::Node
@@ -22,7 +24,9 @@ struct ValueText::Node
         Zip,
         StripZip,
         First,
-        Sum
+        Sum,
+        Differ,
+        If
     };
     Kind kind = Kind::Literal;
     QString literal;
@@ -174,6 +178,32 @@ private:
         return node;
     }
 
+    void checkArgumentCount(const QString& word, const Node& node) const
+    {
+        std::size_t least = 1;
+        std::size_t most = 1;
+        QString wanted = QStringLiteral("one value");
+        switch (node.kind) {
+        case Node::Kind::First:
+            most = std::numeric_limits<std::size_t>::max();
+            wanted = QStringLiteral("one or more values");
+            break;
+        case Node::Kind::Differ:
+            least = most = 2;
+            wanted = QStringLiteral("two values: differ(a, b)");
+            break;
+        case Node::Kind::If:
+            least = 2;
+            most = 3;
+            wanted = QStringLiteral("two or three values: if(test, then[, else])");
+            break;
+        default:
+            break;
+        }
+        if (node.args.size() < least || node.args.size() > most)
+            fail(QStringLiteral("\"%1\" takes %2").arg(word, wanted));
+    }
+
     Node parsePrimary()
     {
         skipSpaces();
@@ -211,8 +241,13 @@ private:
                 node.kind = Node::Kind::First;
             else if (word == QLatin1String("sum"))
                 node.kind = Node::Kind::Sum;
+            else if (word == QLatin1String("differ"))
+                node.kind = Node::Kind::Differ;
+            else if (word == QLatin1String("if"))
+                node.kind = Node::Kind::If;
             else
-                fail(QStringLiteral("unknown function \"%1\" (known: zip, strip_zip, first, sum)").arg(word));
+                fail(QStringLiteral("unknown function \"%1\" (known: zip, strip_zip, first, sum, differ, if)")
+                         .arg(word));
             if (!take(QLatin1Char(')'))) {
                 do {
                     // A template is outside input: nesting is bounded so that it cannot exhaust the stack.
@@ -224,11 +259,7 @@ private:
                 if (!take(QLatin1Char(')')))
                     fail(QStringLiteral("\"%1(\" is not closed with \")\"").arg(word));
             }
-            const bool oneArg = node.kind != Node::Kind::First;
-            if (node.args.empty() || (oneArg && node.args.size() != 1))
-                fail(QStringLiteral("\"%1\" takes %2")
-                         .arg(word,
-                              oneArg ? QStringLiteral("one value") : QStringLiteral("one or more values")));
+            checkArgumentCount(word, node);
             if (node.kind == Node::Kind::Sum && node.args[0].kind != Node::Kind::Customer)
                 fail(QStringLiteral("\"sum\" adds up a customer field: sum(customer.NAME)"));
             return node;
@@ -324,6 +355,19 @@ QString evaluateNode(const Node& node, const ValueContext& context, bool* omitte
         break;
     case Node::Kind::Sum:
         value = sumOf(context.customers, node.args[0].column);
+        break;
+    case Node::Kind::Differ: {
+        // Padded columns and hand-typed blanks must not make a name "differ" from itself.
+        const QString a = evaluateNode(node.args[0], context, nullptr);
+        if (a.trimmed() != evaluateNode(node.args[1], context, nullptr).trimmed())
+            value = a;
+        break;
+    }
+    case Node::Kind::If:
+        if (!evaluateNode(node.args[0], context, nullptr).trimmed().isEmpty())
+            value = evaluateNode(node.args[1], context, nullptr);
+        else if (node.args.size() > 2)
+            value = evaluateNode(node.args[2], context, nullptr);
         break;
     }
     if (node.kind == Node::Kind::Customer || node.kind == Node::Kind::Store)

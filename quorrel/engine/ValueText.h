@@ -31,6 +31,7 @@ struct ValueContext
 ///
 ///   ${customer.NAME}  ${store.Field3}  ${seq} ${page} ${pages} ${count} ${date} ${date_roc}
 ///   ${zip(x)} ${strip_zip(x)} ${first(x, y, ...)} ${sum(customer.NAME)} 'literal'
+///   ${differ(a, b)} (a unless it equals b)  ${if(test, then[, else])} (then when test is not empty)
 ///   modifiers: ${x|default:text}  ${x|omit}  (leave out the line when x is empty)
 class ValueText
 {

@@ -74,8 +74,8 @@ ExchangeFile LayoutFixtures::customers(int demoCount, quint64 seed)
         const Case& c = special[i];
         setValue(file, row, "CUST_ID", c.id);
         setValue(file, row, "CUST_NAME", c.customerName);
-        setValue(file, row, "INVO_HEAD", c.company);
-        setValue(file, row, "CON_MAN", c.company.isEmpty() ? QString() : c.name);
+        setValue(file, row, "INVO_HEAD", c.invoiceHead);
+        setValue(file, row, "CON_MAN", c.contact);
         for (const char* column : {"BUSINESS_ADD", "CORP_ADD", "FREI_ADD", "BILL_ADD", "MAIL_NUM"})
             setValue(file, row, column, QString());
     }
@@ -111,10 +111,10 @@ QList<LayoutFixtures::Case> LayoutFixtures::cases()
 {
     return {
         {QStringLiteral("Z000001"), QStringLiteral("宏興五金有限公司"), QStringLiteral("黃淑芬"),
-         QStringLiteral("宏興五金有限公司"), QStringLiteral("407"),
+         QStringLiteral("宏興五金有限公司台中營業所"), QStringLiteral("407"),
          QStringLiteral("台中市西屯區市政路386號")},
-        {QStringLiteral("Z000002"), QStringLiteral("新源茶業商行"), QStringLiteral("吳冠宇"),
-         QStringLiteral("新源茶業商行"), QString(), QStringLiteral("花蓮縣花蓮市中山路123號")},
+        {QStringLiteral("Z000002"), QStringLiteral("新源茶業商行"), QString(), QStringLiteral("新源茶業商行"),
+         QString(), QStringLiteral("花蓮縣花蓮市中山路123號")},
         {QStringLiteral("Z000003"), QStringLiteral("東方鴻勝醫療器材股份有限公司"), QStringLiteral("蕭雅婷"),
          QStringLiteral("東方鴻勝醫療器材股份有限公司"), QStringLiteral("238012"),
          QStringLiteral("新北市樹林區中山路三段125巷47弄19號7樓之3鴻福科技大樓B棟管理室代收")},
@@ -128,10 +128,8 @@ LayoutFixtures::Case LayoutFixtures::demoCase(const ExchangeFile& file, int row)
     Case c;
     c.id = valueOf(file, row, "CUST_ID");
     c.customerName = valueOf(file, row, "CUST_NAME");
-    c.company = valueOf(file, row, "INVO_HEAD");
-    c.name = valueOf(file, row, "CON_MAN");
-    if (c.name.isEmpty())
-        c.name = valueOf(file, row, "CUST_NAME");
+    c.contact = valueOf(file, row, "CON_MAN");
+    c.invoiceHead = valueOf(file, row, "INVO_HEAD");
     QString address;
     for (const char* column : {"BILL_ADD", "CORP_ADD", "BUSINESS_ADD", "FREI_ADD"}) {
         address = valueOf(file, row, column);

@@ -100,6 +100,8 @@ private slots:
 
     void recipientBlocks_data();
     void recipientBlocks();
+    void recipientLinesOfTheCases_data();
+    void recipientLinesOfTheCases();
     void postcodeAloneOnFirstLine_data();
     void postcodeAloneOnFirstLine();
     void characterHeights_data();
@@ -155,11 +157,11 @@ void TestLayouts::initTestCase()
         const LayoutFixtures::Case& read = m_customers[DemoCount + i];
         QCOMPARE(read.postcode, cases[i].postcode);
         QCOMPARE(read.address, cases[i].address);
-        QCOMPARE(read.name, cases[i].name);
         QCOMPARE(read.customerName, cases[i].customerName);
-        QCOMPARE(read.company, cases[i].company);
+        QCOMPARE(read.contact, cases[i].contact);
+        QCOMPARE(read.invoiceHead, cases[i].invoiceHead);
     }
-    m_storeCase.name = QStringLiteral("禾豐文具事務用品股份有限公司");
+    m_storeCase.customerName = QStringLiteral("禾豐文具事務用品股份有限公司");
     m_storeCase.postcode = QStringLiteral("104093");
     m_storeCase.address = QStringLiteral("台北市中山區南京東路二段178號3樓");
 }
@@ -249,10 +251,10 @@ void TestLayouts::recipientBlocks()
             page = i / 24;
             const int slot = i % 24;
             region = QRectF((slot % 3) * 70, 4.5 + (slot / 3) * 36, 70, 36);
-            expected = c.postcode + c.address + c.company + c.name + QStringLiteral("台啟");
+            expected = c.postcode + c.address + c.recipient(QStringLiteral("台啟"));
         } else if (layout == 2) {
             region = recipientRegion(layout);
-            expected = c.postcode + c.address + c.company + c.name + QStringLiteral("台啟");
+            expected = c.postcode + c.address + c.recipient(QStringLiteral("台啟"));
         } else {
             region = recipientRegion(layout);
             // A parcel goes to the delivery address: FREI_ADD where there is one.
@@ -264,8 +266,9 @@ void TestLayouts::recipientBlocks()
                                     .toString();
             // Its postcode only where the address leads with one: MAIL_NUM belongs to CORP_ADD.
             const QString postcode = delivery.isEmpty() && c.postcodeLeadsAddress ? c.postcode : QString();
-            expected = (delivery.isEmpty() ? postcode + c.address : delivery) + c.company + c.name +
-                       QStringLiteral("收") + (tel.isEmpty() ? QString() : QStringLiteral("電話") + tel);
+            expected = (delivery.isEmpty() ? postcode + c.address : delivery) +
+                       c.recipient(QStringLiteral("收")) +
+                       (tel.isEmpty() ? QString() : QStringLiteral("電話") + tel);
         }
         QVERIFY2(page < pdf.pageCount(),
                  qPrintable(QStringLiteral("%1 should be on page %2").arg(c.id).arg(page + 1)));
@@ -551,15 +554,56 @@ void TestLayouts::labelsOnTheStock()
     }
 }
 
+// The recipient's lines as printed: the company over its contact, the invoice header never; a
+// company without a contact and a person each once with the honorific.
+void TestLayouts::recipientLinesOfTheCases_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("index"); // into LayoutFixtures::cases()
+    QTest::addColumn<QStringList>("lines");
+    const QString company = QStringLiteral("宏興五金有限公司");
+    QTest::newRow("2 envelope, company and contact")
+        << 2 << 0 << QStringList{company, QStringLiteral("黃淑芬台啟")};
+    QTest::newRow("2 envelope, no contact") << 2 << 1 << QStringList{QStringLiteral("新源茶業商行台啟")};
+    QTest::newRow("2 envelope, a person") << 2 << 3 << QStringList{QStringLiteral("晶台啟")};
+    QTest::newRow("5 parcel label, company and contact")
+        << 5 << 0 << QStringList{company, QStringLiteral("黃淑芬收")};
+    QTest::newRow("5 parcel label, no contact") << 5 << 1 << QStringList{QStringLiteral("新源茶業商行收")};
+    QTest::newRow("5 parcel label, a person") << 5 << 3 << QStringList{QStringLiteral("晶收")};
+}
+
+void TestLayouts::recipientLinesOfTheCases()
+{
+    QFETCH(int, layout);
+    QFETCH(int, index);
+    QFETCH(QStringList, lines);
+    const PdfLayout& pdf = render(layout);
+    QVERIFY2(pdf.error().isEmpty(), qPrintable(pdf.error()));
+    const int page = DemoCount + index; // one page a customer, in the data's order
+    QStringList found;
+    for (const PdfLayout::Line& line : pdf.linesOf(page)) {
+        if (recipientRegion(layout).contains(line.mm.center()))
+            found << line.text();
+    }
+    const qsizetype at = found.indexOf(lines.first());
+    QVERIFY2(at >= 0, qPrintable(found.join(QLatin1Char('|'))));
+    QCOMPARE(found.mid(at, lines.size()), lines);
+    const LayoutFixtures::Case c = LayoutFixtures::cases().at(index);
+    QCOMPARE(found.filter(c.customerName).size(), 1);
+    if (!c.invoiceHead.isEmpty() && c.invoiceHead != c.customerName) {
+        for (const PdfLayout::Line& line : pdf.linesOf(page))
+            QVERIFY2(!line.text().contains(c.invoiceHead), qPrintable(line.text()));
+    }
+}
+
 void TestLayouts::labelsStartAtTheChosenLabel()
 {
     const PdfLayout& pdf = render(1, {QStringLiteral("--first-label"), QStringLiteral("5")});
     for (int slot = 0; slot < 4; ++slot)
         QVERIFY(pdf.inkBox(0, QRectF((slot % 3) * 70, 4.5 + (slot / 3) * 36, 70, 36)).isEmpty());
     const LayoutFixtures::Case first = byPostcode().first();
-    QCOMPARE(
-        withoutBlanks(pdf.textIn(0, QRectF(70, 4.5 + 36, 70, 36))),
-        withoutBlanks(first.postcode + first.address + first.company + first.name + QStringLiteral("台啟")));
+    QCOMPARE(withoutBlanks(pdf.textIn(0, QRectF(70, 4.5 + 36, 70, 36))),
+             withoutBlanks(first.postcode + first.address + first.recipient(QStringLiteral("台啟"))));
 }
 
 // The two other stocks that the label layout carries in its comment, set in as the comment
@@ -612,7 +656,7 @@ void TestLayouts::labelStockAlternatives()
                            number("top") + (slot / columns) * number("pitchY"), width, height);
         const LayoutFixtures::Case& c = sorted[i];
         QCOMPARE(withoutBlanks(pdf.textIn(i / perSheet, label)),
-                 withoutBlanks(c.postcode + c.address + c.company + c.name + QStringLiteral("台啟")));
+                 withoutBlanks(c.postcode + c.address + c.recipient(QStringLiteral("台啟"))));
         const QRectF ink = pdf.inkBox(i / perSheet, label.adjusted(-2, -2, 2, 2));
         QVERIFY2(label.adjusted(0.5, 0.5, -0.5, -0.5).contains(ink), qPrintable(c.id));
     }
@@ -631,7 +675,7 @@ void TestLayouts::verticalEnvelopeReadsInColumns()
         QCOMPARE(address, verticalForm(c.address));
         // The name in the centre with 台啟, the company's column first.
         const QString name = readVertically(pdf, page, QRectF(36, 40, 38, 170));
-        QCOMPARE(name, c.company + c.name + QStringLiteral("台啟"));
+        QCOMPARE(name, c.recipient(QStringLiteral("台啟")));
         // The columns stand where a vertical envelope has them: address right of the name.
         const QRectF addressCells = wordsBox(pdf, page, QRectF(76, 26, 32, 180));
         const QRectF nameCells = wordsBox(pdf, page, QRectF(36, 40, 38, 170));
@@ -640,7 +684,7 @@ void TestLayouts::verticalEnvelopeReadsInColumns()
         QVERIFY(std::abs(nameCells.center().x() - 55) < 12); // the middle of a 110 mm envelope
         // The store lower left, with its postcode in the boxes at the bottom.
         QCOMPARE(readVertically(pdf, page, QRectF(0, 110, 34, 93)),
-                 verticalForm(m_storeCase.address) + m_storeCase.name + QStringLiteral("緘"));
+                 verticalForm(m_storeCase.address) + m_storeCase.customerName + QStringLiteral("緘"));
         QCOMPARE(withoutBlanks(pdf.textIn(page, QRectF(0, 203, 45, 12))), m_storeCase.postcode);
     }
 }
@@ -653,7 +697,8 @@ void TestLayouts::returnEnvelopeAddressedToTheStore()
     for (int page = 0; page < pdf.pageCount(); ++page) {
         const LayoutFixtures::Case& c = m_customers[page];
         QCOMPARE(withoutBlanks(pdf.textIn(page, recipientRegion(4))),
-                 m_storeCase.postcode + m_storeCase.address + m_storeCase.name + QStringLiteral("收"));
+                 m_storeCase.postcode + m_storeCase.address + m_storeCase.customerName +
+                     QStringLiteral("收"));
         QCOMPARE(withoutBlanks(pdf.textIn(page, QRectF(0, 0, 100, 36))),
                  c.postcode + c.address + c.customerName);
     }
@@ -670,7 +715,7 @@ void TestLayouts::parcelLabelCarriesPhoneAndNumber()
         if (page == 0 || page == pdf.pageCount() - 1)
             QVERIFY(!pdf.inkBox(page, QRectF(3, 49, 42, 12)).isEmpty()); // the barcode
         const QString sender = withoutBlanks(pdf.textIn(page, QRectF(48, 52, 52, 18)));
-        QVERIFY2(sender.startsWith(QStringLiteral("寄件人") + m_storeCase.name), qPrintable(sender));
+        QVERIFY2(sender.startsWith(QStringLiteral("寄件人") + m_storeCase.customerName), qPrintable(sender));
         QVERIFY2(sender.contains(QStringLiteral("電話(02)2507-3366")), qPrintable(sender));
     }
 }

@@ -53,6 +53,14 @@ QList<BrokenTemplate> brokenTemplates()
         << withElement(
                R"j({"kind": "text", "x": 1, "y": 1, "width": 9, "height": 9, "text": "${postcode(customer.CUST_ID)}"})j")
         << QStringLiteral("unknown function \"postcode\"");
+    add("differ with one value")
+        << withElement(
+               R"j({"kind": "text", "x": 1, "y": 1, "width": 9, "height": 9, "text": "${differ(customer.CUST_NAME)}"})j")
+        << QStringLiteral("\"differ\" takes two values: differ(a, b)");
+    add("if with four values")
+        << withElement(
+               R"j({"kind": "text", "x": 1, "y": 1, "width": 9, "height": 9, "text": "${if(seq, 'a', 'b', 'c')}"})j")
+        << QStringLiteral("\"if\" takes two or three values: if(test, then[, else])");
     add("unknown modifier")
         << withElement(
                R"j({"kind": "text", "x": 1, "y": 1, "width": 9, "height": 9, "text": "${seq|hide}"})j")

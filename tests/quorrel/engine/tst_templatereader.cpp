@@ -177,6 +177,42 @@ private slots:
         QCOMPARE(quorrel::withoutLeadingPostcode(address), rest);
     }
 
+    void valueFunctions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("differ: differs")
+            << QStringLiteral("${differ('王小明', '大同行')}") << QStringLiteral("王小明");
+        QTest::newRow("differ: the same") << QStringLiteral("${differ('大同行', '大同行')}") << QString();
+        QTest::newRow("differ: same but for blanks")
+            << QStringLiteral("${differ(' 大同行 ', '大同行')}") << QString();
+        QTest::newRow("differ: first empty") << QStringLiteral("${differ('', '大同行')}") << QString();
+        QTest::newRow("differ: second empty")
+            << QStringLiteral("${differ('王', '')}") << QStringLiteral("王");
+        QTest::newRow("differ: omitted line") << QStringLiteral("${differ('a', 'a')|omit} 台啟") << QString();
+        QTest::newRow("if: then") << QStringLiteral("${if('x', 'yes', 'no')}") << QStringLiteral("yes");
+        QTest::newRow("if: else") << QStringLiteral("${if('', 'yes', 'no')}") << QStringLiteral("no");
+        QTest::newRow("if: blank is empty")
+            << QStringLiteral("${if('  ', 'yes', 'no')}") << QStringLiteral("no");
+        QTest::newRow("if: no else") << QStringLiteral("${if('', 'yes')}|") << QStringLiteral("|");
+        QTest::newRow("if: nested") << QStringLiteral("大同行${if(differ('王', '大同行'), '', ' 台啟')}")
+                                    << QStringLiteral("大同行");
+        QTest::newRow("if: nested, a person")
+            << QStringLiteral("王${if(differ('王', '王'), '', ' 台啟')}") << QStringLiteral("王 台啟");
+        QTest::newRow("if: default on the result")
+            << QStringLiteral("${if('', 'yes')|default:none}") << QStringLiteral("none");
+    }
+
+    void valueFunctions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        const auto noFields = [](quorrel::ValueText::Source, const QString&) { return -1; };
+        bool omitted = false;
+        const QString result = quorrel::ValueText::parse(text, noFields).evaluate({}, &omitted);
+        QCOMPARE(omitted ? QString() : result, value);
+    }
+
     void rocDate()
     {
         QCOMPARE(quorrel::rocDate(QDate(2026, 3, 5)), QStringLiteral("中華民國 115 年 03 月 05 日"));
