@@ -401,6 +401,107 @@ private slots:
         QCOMPARE(storedFlagAndMemo(site.db, u"C001"_s), u"Y|老客戶"_s);
     }
 
+    // The server goes away with a tick pending: closing shows why the row cannot be written, then
+    // asks once; "No" keeps the window and the row, "Yes" closes and drops the change.
+    void closingWhenTheServerIsGoneAsksOnce()
+    {
+        if (const QString missing = TestDatabase::serverControlMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        Site site(customers() + storeChoice());
+        QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
+        // Whatever happens below, the server runs again afterwards for the other tests.
+        auto resume = qScopeGuard([] { TestDatabase::controlServer(u"resume"_s); });
+        bool noIsTheDefault = false;
+        const ModalAnswerer::Answer answerNo = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            noIsTheDefault = box->defaultButton() == qobject_cast<QPushButton*>(box->button(QMessageBox::No));
+            box->button(QMessageBox::No)->click();
+        };
+        ModalAnswerer answers({ModalAnswerer::press(QMessageBox::Ok), answerNo,
+                               ModalAnswerer::press(QMessageBox::Ok),
+                               ModalAnswerer::press(QMessageBox::Yes)});
+        QString paused;
+        bool openAfterNo = false;
+        const int exitCode = runProgram([&](TFormKovrin& window) {
+            activate(window);
+            GridAt(window).click(2, "SELECT_YN"); // C003: N becomes Y
+            paused = TestDatabase::controlServer(u"pause"_s);
+            auto* exit = window.findChild<kovrin::SpeedButton*>(u"SpeedButton2"_s);
+            QTest::mouseClick(exit, Qt::LeftButton);
+            const ClientDataSet& list = customerList(window);
+            openAfterNo = window.isVisible() && list.state() == ClientDataSet::State::Edit &&
+                          list.text(list.currentRow(), list.fieldByName(u"SELECT_YN"_s)) == u"Y"_s;
+            QTest::mouseClick(exit, Qt::LeftButton);
+        });
+        QVERIFY2(paused.isEmpty(), qPrintable(paused));
+        const QString problem = TestDatabase::controlServer(u"resume"_s);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        resume.dismiss();
+        QCOMPARE(exitCode, 0);
+        QVERIFY(openAfterNo);
+        QVERIFY(noIsTheDefault);
+        const QStringList texts = answers.texts();
+        QCOMPARE(texts.size(), 4);
+        const QString question = u"此筆資料無法寫入資料庫。仍要結束並放棄這筆變更嗎？"_s;
+        QVERIFY2(texts[0].startsWith(u"SQL Server Error: "_s), qPrintable(texts[0]));
+        QCOMPARE(texts[1], question);
+        QVERIFY2(texts[2].startsWith(u"SQL Server Error: "_s), qPrintable(texts[2]));
+        QCOMPARE(texts[3], question);
+        QCOMPARE(storedFlagAndMemo(site.db, u"C003"_s), u"N|<null>"_s);
+    }
+
+    // The server stops while the window is open: leaving a ticked row fails with the server's
+    // message and keeps the row in edit; once the server is back, leaving it again writes it and
+    // a view switch queries again, all without a restart.
+    void theWindowOutlivesARestartedServer()
+    {
+        if (const QString missing = TestDatabase::serverControlMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        Site site(customers() + storeChoice());
+        QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
+        auto resume = qScopeGuard([] { TestDatabase::controlServer(u"resume"_s); });
+        MessageBoxReader boxes;
+        QString paused, resumed, storedWhileAway, storedAfter;
+        int rowWhileAway = -1;
+        ClientDataSet::State stateWhileAway = ClientDataSet::State::Inactive, stateAfter = stateWhileAway;
+        QStringList selected;
+        const int exitCode = runProgram([&](TFormKovrin& window) {
+            activate(window);
+            GridAt g(window);
+            ClientDataSet& list = customerList(window);
+            paused = TestDatabase::controlServer(u"pause"_s);
+            g.click(2, "SELECT_YN"); // C003: N becomes Y
+            g.click(3, "CUST_NAME"); // leaves the row: the write-back fails
+            QTRY_COMPARE(boxes.boxes().size(), 1);
+            rowWhileAway = list.currentRow();
+            stateWhileAway = list.state();
+            storedWhileAway = list.text(2, list.fieldByName(u"SELECT_YN"_s));
+            resumed = TestDatabase::controlServer(u"resume"_s);
+            activate(window);        // the offscreen platform does not give the activation back after a box
+            g.click(3, "CUST_NAME"); // leaves the row again, the server back
+            stateAfter = list.state();
+            storedAfter = storedFlagAndMemo(site.db, u"C003"_s);
+            chooseView(window, 1); // 已選
+            selected = listedIds(window);
+            window.close();
+        });
+        QVERIFY2(paused.isEmpty(), qPrintable(paused));
+        QVERIFY2(resumed.isEmpty(), qPrintable(resumed));
+        resume.dismiss();
+        QCOMPARE(exitCode, 0);
+        QVERIFY(!boxes.boxes().isEmpty());
+        QVERIFY2(boxes.boxes().constFirst().text.startsWith(u"SQL Server Error: "_s),
+                 qPrintable(boxes.boxes().constFirst().text));
+        QCOMPARE(rowWhileAway, 2);
+        QCOMPARE(stateWhileAway, ClientDataSet::State::Edit);
+        QCOMPARE(storedWhileAway, u"Y"_s);
+        QCOMPARE(boxes.boxes().size(), 1); // nothing failed once the server was back
+        QCOMPARE(stateAfter, ClientDataSet::State::Browse);
+        QCOMPARE(storedAfter, u"Y|<null>"_s);
+        QCOMPARE(selected, u"C001 C003"_s.split(u' '));
+        QCOMPARE(storedFlagAndMemo(site.db, u"C003"_s), u"Y|<null>"_s);
+    }
+
     void anEmptyTableListsNoRowAndAClickInsertsATick_data()
     {
         QTest::addColumn<int>("view");
