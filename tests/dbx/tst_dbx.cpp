@@ -1,5 +1,6 @@
 #include "FailureOf.h"
 #include "ProgramFolder.h"
+#include "SilentServer.h"
 #include "TestDatabase.h"
 #include "UserSettings.h"
 #include "dbx/ColumnKindNames.h"
@@ -9,9 +10,6 @@
 
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using dbx::EDatabaseError;
@@ -210,22 +208,13 @@ private slots:
 
     void aSilentServerIsGivenUpOnAfterTheConnectTimeout()
     {
-        // A socket that takes connections (the kernel answers them) and never says a word.
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        const auto closeListener = qScopeGuard([&] { ::close(listener); });
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listener, 8), 0);
-        socklen_t length = sizeof address;
-        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        SilentServer silent;
+        QVERIFY(silent.isListening());
 
         TestDatabase db;
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
-        const QString database = QStringLiteral("127.0.0.1/%1:/srv/shop.fdb").arg(ntohs(address.sin_port));
+        const QString database = QStringLiteral("127.0.0.1/%1:/srv/shop.fdb").arg(silent.port());
         folder.write(QStringLiteral("dbxconnections.ini"),
                      QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\n"
                                     "Password=x\nConnectTimeout=1\n")

@@ -1,3 +1,4 @@
+#include "SilentServer.h"
 #include "TestDatabase.h"
 #include "core/Big5Codec.h"
 #include "dbx/DriverApi.h"
@@ -8,9 +9,6 @@
 
 #include <optional>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -438,20 +436,11 @@ private slots:
 
     void aServerThatStaysSilentIsGivenUpOn()
     {
-        // A socket that takes connections (the kernel answers them) and never says a word.
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        const auto closeListener = qScopeGuard([&] { ::close(listener); });
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(listener, 8), 0);
-        socklen_t length = sizeof address;
-        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        SilentServer silent;
+        QVERIFY(silent.isListening());
 
         dbx::driver::ConnectParams params;
-        params.database = "127.0.0.1/" + std::to_string(ntohs(address.sin_port)) + ":/srv/silent.fdb";
+        params.database = "127.0.0.1/" + std::to_string(silent.port()) + ":/srv/silent.fdb";
         params.userName = "SYSDBA";
         params.password = "Secret-Pw-42";
         params.connectTimeout = 2;
