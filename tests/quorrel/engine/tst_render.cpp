@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "PdfText.h"
+#include "TextFile.h"
 
 #include "core/Big5Codec.h"
 
@@ -40,13 +41,9 @@ private:
     QString m_folder; ///< a program folder with a Chinese name, as some sites have
     QString m_template, m_data, m_store;
 
-    QString write(const QString& path, const QByteArray& content)
+    static QString write(const QString& path, const QByteArray& content)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
-        file.write(content);
-        return path;
+        return writeTextFile(path, content);
     }
 
 private slots:

@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "PdfText.h"
+#include "TextFile.h"
 
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/Report.h"
@@ -50,12 +51,7 @@ private:
 
     QString write(const QString& name, const QString& content)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
-        file.write(content.toUtf8());
-        return path;
+        return writeTextFile(m_dir.filePath(name), content.toUtf8());
     }
 
     std::unique_ptr<Report> open(const QString& templateJson, const QList<QStringList>& customers)

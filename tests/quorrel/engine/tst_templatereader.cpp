@@ -1,5 +1,6 @@
 #include "BrokenTemplates.h"
 #include "DataFile.h"
+#include "TextFile.h"
 
 #include "quorrel/engine/Report.h"
 #include "quorrel/engine/ValueText.h"
@@ -21,12 +22,7 @@ private:
 
     QString write(const QString& name, const QByteArray& content)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
-        file.write(content);
-        return path;
+        return writeTextFile(m_dir.filePath(name), content);
     }
 
 private slots:
