@@ -1,7 +1,5 @@
 #include "FailureOf.h"
 #include "MemoryRows.h"
-#include "ProgramFolder.h"
-#include "TestDatabase.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 #include "dataset/MemoryTable.h"
@@ -32,28 +30,6 @@ const QList<QStringList> kRows{
      u"2000-02-29 23:59:59.9999"_s, u"False"_s},
 };
 
-/// The same rows as SQL for the database.
-QString insertsOf(const QList<QStringList>& rows)
-{
-    QString sql;
-    for (const QStringList& row : rows) {
-        QStringList values;
-        for (int i = 0; i < row.size(); ++i) {
-            const QString& v = row[i];
-            if (v.isNull())
-                values << u"NULL"_s;
-            else if (i == 4)
-                values << u"x'%1'"_s.arg(QString::fromLatin1(v.toLatin1().toHex()));
-            else if (i == 11)
-                values << v.toUpper();
-            else
-                values << u"'%1'"_s.arg(v);
-        }
-        sql += u"INSERT INTO KINDS VALUES (%1);\n"_s.arg(values.join(u", "_s));
-    }
-    return sql;
-}
-
 /// A data set of its own owner, fed by a provider.
 struct Chain
 {
@@ -70,32 +46,38 @@ class TestMemoryTable : public QObject
     Q_OBJECT
 
 private slots:
-    void fillsADataSetAsTheDatabaseDoes()
+    // Whether a driver gives the same for the same table is checked where the tests fill data
+    // sets from memory (tst_dataset, tst_datasetsave, tst_grid).
+    void everyKindReachesTheDataSetAsGiven()
     {
-        TestDatabase db(kEveryKind + insertsOf(kRows));
-        QVERIFY2(db.isValid(), qPrintable(db.error()));
-        ProgramFolder folder(db);
-        dbx::SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        dbx::SqlQuery query(u"SQL_Kinds"_s, &connection);
-        query.setSql(u"select * from KINDS order by ID"_s);
-        connection.open();
-        Chain fromDatabase;
-        fromDatabase.provider->setDataSet(&query);
-        // A blob column gets no field of its own making: the rows carry it without one.
-        fromDatabase.dataSet->addField({u"ID"_s, ds::Field::Kind::Integer, 0, true, {}, 0});
-        fromDatabase.dataSet->open();
-
         MemoryTable table(MemoryRows::columnsOf(kEveryKind));
         for (const QStringList& row : kRows)
             table.addRow(row);
-        Chain fromMemory;
-        fromMemory.provider->setRowSource(&table);
-        fromMemory.dataSet->addField({u"ID"_s, ds::Field::Kind::Integer, 0, true, {}, 0});
-        fromMemory.dataSet->open();
-
-        QCOMPARE(fromMemory.dataSet->rowCount(), 3);
-        QCOMPARE(MemoryRows::dump(*fromMemory.dataSet), MemoryRows::dump(*fromDatabase.dataSet));
+        Chain c;
+        c.provider->setRowSource(&table);
+        // A blob column gets no field of its own making: the rows carry it without one.
+        c.dataSet->addField({u"ID"_s, ds::Field::Kind::Integer, 0, true, {}, 0});
+        c.dataSet->open();
+        const ClientDataSet& d = *c.dataSet;
+        QCOMPARE(d.rowCount(), 3);
+        QCOMPARE(int(d.columns().size()), 12);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 12; ++column) {
+                const QString& given = kRows[row][column];
+                const ds::ColumnDefinition& definition = d.columns()[std::size_t(column)];
+                const ds::CellValue cell = d.cell(row, column);
+                const QString where = u"row %1 column %2"_s.arg(row).arg(definition.name);
+                QVERIFY2(cell.has_value() == !given.isNull(), qPrintable(where));
+                if (!cell)
+                    continue;
+                if (definition.kind == ds::FieldKind::Blob)
+                    QCOMPARE(*cell, given.toLatin1());
+                else if (definition.kind == ds::FieldKind::FixedText)
+                    QCOMPARE(d.decode(cell, definition.kind), given.leftJustified(definition.size));
+                else
+                    QCOMPARE(d.decode(cell, definition.kind), given);
+            }
+        }
     }
 
     void theDataSetShowsTheValuesGiven()
