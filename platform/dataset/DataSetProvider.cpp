@@ -1,7 +1,7 @@
 #include "dataset/DataSetProvider.h"
 
+#include "dataset/QueryRowSource.h"
 #include "dbx/DatabaseError.h"
-#include "dbx/SqlQuery.h"
 
 namespace ds {
 
@@ -10,23 +10,35 @@ DataSetProvider::DataSetProvider(const QString& name, QObject* owner) : QObject(
     setObjectName(name);
 }
 
+DataSetProvider::~DataSetProvider() = default;
+
+void DataSetProvider::setDataSet(dbx::SqlQuery* query)
+{
+    m_query = query ? std::make_unique<QueryRowSource>(*query) : nullptr;
+    m_source = m_query.get();
+}
+
+dbx::SqlQuery* DataSetProvider::dataSet() const
+{
+    return m_query && m_source == m_query.get() ? &m_query->query() : nullptr;
+}
+
+void DataSetProvider::setRowSource(RowSource* source)
+{
+    m_query.reset();
+    m_source = source;
+}
+
 void DataSetProvider::fetch(const QString& commandText, dbx::driver::RowSink& sink)
 {
-    if (!m_query)
+    if (!m_source)
         throw dbx::EDatabaseError(QStringLiteral("%1: Missing DataSet property").arg(objectName()));
-    if (commandText.isEmpty()) {
-        m_query->fetch(sink);
-        return;
-    }
-    // The client's command runs on the same connection; the query keeps its own text.
-    dbx::SqlQuery replaced(m_query->name(), m_query->connection());
-    replaced.setSql(commandText);
-    replaced.fetch(sink);
+    m_source->fetch(commandText, sink);
 }
 
 dbx::TextEncoding DataSetProvider::textEncoding() const
 {
-    return m_query && m_query->connection() ? m_query->connection()->textEncoding() : dbx::TextEncoding::Big5;
+    return m_source ? m_source->textEncoding() : dbx::TextEncoding::Big5;
 }
 
 } // namespace ds

@@ -1,8 +1,10 @@
 #include "FailureOf.h"
+#include "MemoryRows.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
+#include "dataset/MemoryTable.h"
 #include "dbx/DatabaseError.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 using ds::ClientDataSet;
 using ds::Field;
@@ -36,24 +39,64 @@ INSERT INTO PEOPLE VALUES (NULL, NULL, 'P2', '李大同', NULL, NULL, NULL, NULL
 INSERT INTO PEOPLE VALUES ('N', '', 'P3', 'Acme', 2, 7, 0, 'x');
 )");
 
-/// A database, a connection and the provider chain of a client data set, owned like the
-/// window owns them.
-struct Chain
+/// The rows of PEOPLE as kSchema inserts them, in ID order.
+std::unique_ptr<ds::MemoryTable> peopleInMemory()
+{
+    auto table = std::make_unique<ds::MemoryTable>(MemoryRows::columnsOf(kSchema));
+    table->addRow({QStringLiteral("Y"), QStringLiteral("老客戶"), QStringLiteral("P1"),
+                   QStringLiteral("王小明"), QStringLiteral("0.5"), QStringLiteral("30"),
+                   QStringLiteral("1.25"), QStringLiteral("隨行一")});
+    table->addRow({{}, {}, QStringLiteral("P2"), QStringLiteral("李大同"), {}, {}, {}, {}});
+    table->addRow({QStringLiteral("N"), QStringLiteral(""), QStringLiteral("P3"), QStringLiteral("Acme"),
+                   QStringLiteral("2"), QStringLiteral("7"), QStringLiteral("0.00"), QStringLiteral("x")});
+    return table;
+}
+
+/// Where the rows come from: memory for what the data set does with them, the database for
+/// the database path.
+enum class Rows { InMemory, InDatabase };
+
+/// PEOPLE in a database, with a connection and the query of the provider.
+struct PeopleDatabase
 {
     TestDatabase db{kSchema};
     ProgramFolder folder{db};
     dbx::SqlConnection connection;
     dbx::SqlQuery query{QStringLiteral("SQL_People"), &connection};
+
+    PeopleDatabase()
+    {
+        connection.setProgramDir(folder.path());
+        query.setSql(QStringLiteral("select * from PEOPLE order by ID"));
+    }
+};
+
+/// The provider chain of a client data set, owned like the window owns them, over PEOPLE in
+/// memory or in a database.
+struct Chain
+{
+    std::unique_ptr<PeopleDatabase> database;
+    std::unique_ptr<ds::MemoryTable> table;
     QObject owner;
     ds::DataSetProvider* provider = new ds::DataSetProvider(QStringLiteral("DSP_People"), &owner);
     ClientDataSet* dataSet = new ClientDataSet(QStringLiteral("CDS_People"), &owner);
 
-    Chain()
+    explicit Chain(Rows rows = Rows::InMemory)
     {
-        connection.setProgramDir(folder.path());
-        query.setSql(QStringLiteral("select * from PEOPLE order by ID"));
-        provider->setDataSet(&query);
+        if (rows == Rows::InDatabase) {
+            database = std::make_unique<PeopleDatabase>();
+            provider->setDataSet(&database->query);
+        } else {
+            table = peopleInMemory();
+            provider->setRowSource(table.get());
+        }
         dataSet->setProviderName(QStringLiteral("DSP_People"));
+    }
+    /// The people in memory become none.
+    void emptyList()
+    {
+        table = std::make_unique<ds::MemoryTable>(table->columns());
+        provider->setRowSource(table.get());
     }
     void declareFields()
     {
@@ -66,8 +109,10 @@ struct Chain
     }
     void open()
     {
-        QVERIFY2(db.isValid(), qPrintable(db.error()));
-        connection.open();
+        if (database) {
+            QVERIFY2(database->db.isValid(), qPrintable(database->db.error()));
+            database->connection.open();
+        }
         declareFields();
         dataSet->open();
     }
@@ -87,9 +132,20 @@ class TestDataSet : public QObject
     Q_OBJECT
 
 private slots:
+    // The people in memory, which most tests below use, are those the database gives.
+    void thePeopleInMemoryAreThoseOfTheDatabase()
+    {
+        Chain inMemory;
+        inMemory.open();
+        Chain inDatabase(Rows::InDatabase);
+        inDatabase.open();
+        QCOMPARE(inMemory.dataSet->rowCount(), 3);
+        QCOMPARE(MemoryRows::dump(*inMemory.dataSet), MemoryRows::dump(*inDatabase.dataSet));
+    }
+
     void opensAllRowsWithEveryColumn()
     {
-        Chain c;
+        Chain c(Rows::InDatabase);
         c.open();
         ClientDataSet& d = *c.dataSet;
         QCOMPARE(d.state(), State::Browse);
@@ -137,8 +193,6 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, expected);
         Chain c;
-        QVERIFY2(c.db.isValid(), qPrintable(c.db.error()));
-        c.connection.open();
         c.declareFields();
         c.dataSet->addField({name, Field::Kind(kind), 20, false, label, 10});
         QCOMPARE(failureOf([&] { c.dataSet->open(); }), expected);
@@ -148,7 +202,7 @@ private slots:
 
     void commandTextReplacesTheProvidersAndCloseDropsChanges()
     {
-        Chain c;
+        Chain c(Rows::InDatabase);
         c.open();
         ClientDataSet& d = *c.dataSet;
         d.edit();
@@ -157,7 +211,7 @@ private slots:
         d.setCommandText(QStringLiteral("SELECT * FROM PEOPLE WHERE FLAG = 'Y' ORDER BY ID"));
         d.open();
         QCOMPARE(c.ids(), QStringList{QStringLiteral("P1")});
-        QCOMPARE(c.query.sql(), QStringLiteral("select * from PEOPLE order by ID"));
+        QCOMPARE(c.database->query.sql(), QStringLiteral("select * from PEOPLE order by ID"));
     }
 
     void editPostAndCancel()
@@ -443,7 +497,7 @@ private slots:
 
     void deleteRemovesFromTheListOnly()
     {
-        Chain c;
+        Chain c(Rows::InDatabase);
         c.open();
         ClientDataSet& d = *c.dataSet;
         d.setCurrentRow(2);
@@ -461,7 +515,7 @@ private slots:
         c.open();
         ClientDataSet& d = *c.dataSet;
         d.close();
-        d.setCommandText(QStringLiteral("select * from PEOPLE where 1 = 0"));
+        c.emptyList();
         d.open();
         QCOMPARE(d.currentRow(), -1);
         d.edit();

@@ -1,5 +1,6 @@
 #include "CustomerTables.h"
 #include "FailureOf.h"
+#include "MemoryRows.h"
 #include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
@@ -8,6 +9,7 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
+#include "dataset/MemoryTable.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
 #include "grid/DBEdit.h"
@@ -59,37 +61,61 @@ QPushButton* buttonOf(QWidget* dialog, const QString& text)
 const QStringList kCellControls{QStringLiteral("SELECT_YN;CheckBox;Y;N"),
                                 QStringLiteral("SMEMO2;CustomEdit;wwDBEdit1;T")};
 
-/// A window holding the customer list's components, the grid over them configured as the main
-/// window configures it, its memo editor, and one more control to take the focus.
-struct GridWindow
+/// Where the window's customers come from: a table in memory for what the grid and the list
+/// do, the database where a test checks what reached it.
+enum class Rows { InMemory, InDatabase };
+
+/// The five customers of CustomerTables::fiveCustomers() in a database, with the connection
+/// and the two queries of the window.
+struct CustomerDatabase
 {
     TestDatabase db{CustomerTables::fiveCustomers()};
     ProgramFolder folder{db};
     dbx::SqlConnection connection;
     dbx::SqlQuery sqlCust{QStringLiteral("SQL_Cust"), &connection};
     dbx::SqlQuery sqlQuery2{QStringLiteral("SQLQuery2"), &connection};
+
+    CustomerDatabase()
+    {
+        connection.setProgramDir(folder.path());
+        sqlCust.setSql(CustomerRecord::kSelectAll);
+    }
+};
+
+/// A window holding the customer list's components, the grid over them configured as the main
+/// window configures it, its memo editor, and one more control to take the focus. In memory,
+/// a post reaches the write-back hook, which counts it; in the database, the hook writes it.
+struct GridWindow
+{
+    std::unique_ptr<CustomerDatabase> database;
+    std::unique_ptr<ds::MemoryTable> table;
     QWidget form;
+    ds::DataSetProvider* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &form);
     ClientDataSet* customers = new ClientDataSet(QStringLiteral("CDS_Cust"), &form);
     ds::DataSource* source = new ds::DataSource(QStringLiteral("DataSource1"), &form);
     QWidget* panel = new QWidget(&form);
     DBGrid* grid = new DBGrid(panel);
     DBEdit* memo = new DBEdit(panel);
     QLineEdit* elsewhere = new QLineEdit(&form);
-    int writes = 0; ///< write-backs that reached the database
+    int writes = 0; ///< write-backs that reached the database (in memory: that the hook took)
     std::unique_ptr<QAbstractItemModelTester> tester;
 
-    GridWindow()
+    explicit GridWindow(Rows rows = Rows::InMemory)
     {
-        auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &form);
-        provider->setDataSet(&sqlCust);
-        sqlCust.setSql(CustomerRecord::kSelectAll);
+        if (rows == Rows::InDatabase) {
+            database = std::make_unique<CustomerDatabase>();
+            provider->setDataSet(&database->sqlCust);
+            customers->setBeforePost([this] {
+                SelectionWriter::write(database->sqlQuery2, *customers);
+                ++writes;
+            });
+        } else {
+            table = MemoryRows::fiveCustomers();
+            provider->setRowSource(table.get());
+            customers->setBeforePost([this] { ++writes; });
+        }
         customers->setProviderName(QStringLiteral("DSP_Cust"));
         CustomerRecord::declareFields(*customers);
-        customers->setBeforePost([this] {
-            SelectionWriter::write(sqlQuery2, *customers);
-            ++writes;
-        });
-        connection.setProgramDir(folder.path());
         source->setDataSet(customers);
 
         QFont font(QStringLiteral("細明體"));
@@ -120,13 +146,13 @@ struct GridWindow
             grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
-    /// Opens the list (all customers, or those of command) and shows the window with the
-    /// grid focused on the first row's check box.
-    void open(const QString& command = {})
+    /// Opens the list and shows the window with the grid focused on the first row's check box.
+    void open()
     {
-        QVERIFY2(db.isValid(), qPrintable(db.error()));
-        connection.open();
-        customers->setCommandText(command);
+        if (database) {
+            QVERIFY2(database->db.isValid(), qPrintable(database->db.error()));
+            database->connection.open();
+        }
         customers->open();
         grid->loaded();
         form.show();
@@ -184,15 +210,22 @@ struct GridWindow
         const int viewRow = grid->currentIndex().row();
         return customers->isEmpty() ? viewRow == 0 : viewRow == customers->currentRow();
     }
+    /// The customers in memory become none.
+    void emptyList()
+    {
+        table = std::make_unique<ds::MemoryTable>(table->columns());
+        provider->setRowSource(table.get());
+    }
     /// What the database holds for a customer, read by another client: "flag|memo".
     QString stored(const QString& id)
     {
+        dbx::SqlConnection& connection = database->connection;
         connection.close(); // the embedded engine holds the file while connected
         const QStringList rows =
-            db.column(QStringLiteral("select coalesce(trim(SELECT_YN), '<null>') || '|' || "
-                                     "coalesce(cast(SMEMO2 as varchar(200)), '<null>') from "
-                                     "CUSTOMER where CUST_ID = '%1'")
-                          .arg(id));
+            database->db.column(QStringLiteral("select coalesce(trim(SELECT_YN), '<null>') || '|' || "
+                                               "coalesce(cast(SMEMO2 as varchar(200)), '<null>') from "
+                                               "CUSTOMER where CUST_ID = '%1'")
+                                    .arg(id));
         connection.open();
         return rows.value(0);
     }
@@ -281,6 +314,17 @@ class TestGrid : public QObject
     Q_OBJECT
 
 private slots:
+    // The customers in memory, which most tests below use, are those the database gives.
+    void theCustomersInMemoryAreThoseOfTheDatabase()
+    {
+        GridWindow inMemory;
+        inMemory.open();
+        GridWindow inDatabase(Rows::InDatabase);
+        inDatabase.open();
+        QCOMPARE(inMemory.customers->rowCount(), 5);
+        QCOMPARE(MemoryRows::dump(*inMemory.customers), MemoryRows::dump(*inDatabase.customers));
+    }
+
     // Row states ------------------------------------------------------------------------
 
     void rowStates_data()
@@ -492,7 +536,7 @@ private slots:
 
     void aPostedTickReachesTheDatabase()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.click(1, "SELECT_YN");
         QCOMPARE(w.stored(QStringLiteral("C002")), QStringLiteral("<null>|<null>"));
@@ -516,7 +560,7 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(QString, after);
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.go(row == 0 ? 1 : 0, "CUST_ID");
         w.click(row, "SELECT_YN");
@@ -554,7 +598,7 @@ private slots:
 
     void twoClicksGiveTheValueBackButTheRowStillPosts()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.click(2, "SELECT_YN");
         w.click(2, "SELECT_YN");
@@ -578,7 +622,7 @@ private slots:
 
     void fiveTicksDownTheColumnPostFour()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         for (int row = 0; row < 5; ++row) {
             w.click(row, "SELECT_YN");
@@ -591,7 +635,7 @@ private slots:
 
     void upOnTheFirstRowPostsAPendingTick()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.click(0, "SELECT_YN");
         w.key(Qt::Key_Up);
@@ -603,7 +647,8 @@ private slots:
     void aClickInAnEmptyListInsertsATickedRow()
     {
         GridWindow w;
-        w.open(QStringLiteral("SELECT * FROM CUSTOMER WHERE CUST_ID = 'none'"));
+        w.emptyList();
+        w.open();
         QCOMPARE(w.grid->model()->rowCount(), 1); // the blank row
         w.click(0, "SELECT_YN");
         QCOMPARE(w.customers->state(), State::Insert);
@@ -655,7 +700,7 @@ private slots:
 
     void aFailedWriteBackKeepsTheRowInEdit()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.go(1, "SMEMO2");
         w.type(QStringLiteral("refuse me"));
@@ -743,7 +788,7 @@ private slots:
 
     void backspaceClearsTheMemoAndLeavingPostsIt()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.go(0, "SMEMO2");
         w.key(Qt::Key_Backspace);
@@ -755,7 +800,7 @@ private slots:
 
     void arrowsLeaveTheMemoEditorOnlyAtTheTextsEnd()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.go(1, "SMEMO2");
         w.type(QStringLiteral("備註"));
@@ -800,9 +845,9 @@ private slots:
         QFETCH(int, storedBytes);
         QFETCH(int, pastedCharacters);
         QFETCH(int, expectedBytes);
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         if (storedBytes > 0)
-            w.db.isql(
+            w.database->db.isql(
                 QStringLiteral("UPDATE CUSTOMER SET SMEMO2 = LPAD(CAST('' AS BLOB SUB_TYPE TEXT), %1, 'x') "
                                "WHERE CUST_ID = 'C002';\nCOMMIT;\n")
                     .arg(storedBytes));
@@ -821,17 +866,17 @@ private slots:
         QVERIFY(w.memo->hasFocus());
         w.key(Qt::Key_Down);
         QCOMPARE(w.writes, 1);
-        w.connection.close();
-        QCOMPARE(
-            w.db.column(QStringLiteral("select octet_length(SMEMO2) from CUSTOMER where CUST_ID = 'C002'")),
-            QStringList{QString::number(expectedBytes)});
+        w.database->connection.close();
+        QCOMPARE(w.database->db.column(
+                     QStringLiteral("select octet_length(SMEMO2) from CUSTOMER where CUST_ID = 'C002'")),
+                 QStringList{QString::number(expectedBytes)});
     }
 
     // What an editor still holds is written whenever the list posts, also when the post comes
     // from outside the grid (closing, printing) and no focus moves.
     void aPostFromOutsideWritesTheMemoStillInTheEditor()
     {
-        GridWindow w;
+        GridWindow w(Rows::InDatabase);
         w.open();
         w.click(1, "SELECT_YN");
         w.go(1, "SMEMO2");

@@ -1,10 +1,12 @@
 #include "FailureOf.h"
+#include "MemoryRows.h"
 #include "ProgramFolder.h"
 #include "SqliteFile.h"
 #include "TestDatabase.h"
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
+#include "dataset/MemoryTable.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
 #include "exchange/ExchangeFormat.h"
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using State = ds::ClientDataSet::State;
@@ -28,30 +32,64 @@ INSERT INTO KINDS VALUES (1, '台灣精密', 'AB', '備註一行', x'00FF10', 12
 INSERT INTO KINDS (ID) VALUES (2);
 )"_s;
 
-/// A data set filled from KINDS (a BIG_5 database: a column of n characters holds 2n bytes), declaring only
-/// ID (required) and NAME; the other columns travel with the rows.
-struct Kinds
+/// Where the rows come from: memory for what saving does with them, the database to check
+/// that memory holds what the database gives.
+enum class Rows { InMemory, InDatabase };
+
+/// KINDS in a database, with a connection and the provider's query.
+struct KindsDatabase
 {
     TestDatabase db{kKinds};
     ProgramFolder folder{db};
     dbx::SqlConnection connection;
     dbx::SqlQuery query{u"SQL_Kinds"_s, &connection};
-    QObject owner;
-    ds::DataSetProvider* provider = new ds::DataSetProvider(u"DSP_Kinds"_s, &owner);
-    ds::ClientDataSet* kinds = new ds::ClientDataSet(u"CDS_Kinds"_s, &owner);
-    QString file = folder.path() + u"temp.cds"_s;
 
-    Kinds()
+    KindsDatabase()
     {
         connection.setProgramDir(folder.path());
         query.setSql(u"select * from KINDS order by ID"_s);
-        provider->setDataSet(&query);
+    }
+};
+
+/// The rows of KINDS as kKinds inserts them, as the database gives them, in ID order.
+std::unique_ptr<ds::MemoryTable> kindsInMemory()
+{
+    auto table = std::make_unique<ds::MemoryTable>(MemoryRows::columnsOf(kKinds));
+    table->addRow({u"1"_s, u"台灣精密"_s, u"AB"_s, u"備註一行"_s, u"\u0000\u00FF\u0010"_s,
+                   u"12345678901234.5678"_s, u"0.1"_s, u"9007199254740993"_s, u"2026-12-15"_s,
+                   u"13:05:00.1234"_s, u"2026-12-15 13:05:07.5"_s, u"True"_s});
+    table->addRow({u"2"_s, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+    return table;
+}
+
+/// A data set filled from KINDS (a BIG_5 database: a column of n characters holds 2n bytes), declaring only
+/// ID (required) and NAME; the other columns travel with the rows.
+struct Kinds
+{
+    std::unique_ptr<KindsDatabase> database;
+    std::unique_ptr<ds::MemoryTable> table;
+    QTemporaryDir dir;
+    QObject owner;
+    ds::DataSetProvider* provider = new ds::DataSetProvider(u"DSP_Kinds"_s, &owner);
+    ds::ClientDataSet* kinds = new ds::ClientDataSet(u"CDS_Kinds"_s, &owner);
+    QString file = dir.filePath(u"temp.cds"_s);
+
+    explicit Kinds(Rows rows = Rows::InMemory)
+    {
         kinds->setProviderName(u"DSP_Kinds"_s);
         kinds->addField({u"ID"_s, ds::Field::Kind::Integer, 0, true, {}, 0});
         kinds->addField({u"NAME"_s, ds::Field::Kind::Text, 20, false, {}, 0});
-        if (!db.isValid())
+        if (rows == Rows::InMemory) {
+            table = kindsInMemory();
+            provider->setRowSource(table.get());
+            kinds->open();
             return;
-        connection.open();
+        }
+        database = std::make_unique<KindsDatabase>();
+        provider->setDataSet(&database->query);
+        if (!database->db.isValid())
+            return;
+        database->connection.open();
         kinds->open();
     }
 };
@@ -63,10 +101,19 @@ class TestDataSetSave : public QObject
     Q_OBJECT
 
 private slots:
+    // The rows in memory, which the tests below save, are those the database gives.
+    void theKindsInMemoryAreThoseOfTheDatabase()
+    {
+        Kinds inDatabase(Rows::InDatabase);
+        QVERIFY2(inDatabase.database->db.isValid(), qPrintable(inDatabase.database->db.error()));
+        Kinds inMemory;
+        QCOMPARE(inMemory.kinds->rowCount(), 2);
+        QCOMPARE(MemoryRows::dump(*inMemory.kinds), MemoryRows::dump(*inDatabase.kinds));
+    }
+
     void marksTheFileAsOursAndDescribesEveryColumn()
     {
         Kinds k;
-        QVERIFY2(k.db.isValid(), qPrintable(k.db.error()));
         k.kinds->saveToFile(k.file);
         SqliteFile file(k.file);
         QVERIFY2(file.isOpen(), qPrintable(file.error()));
@@ -84,7 +131,6 @@ private slots:
     void writesEveryValueInItsFormAndNullsAsNull()
     {
         Kinds k;
-        QVERIFY2(k.db.isValid(), qPrintable(k.db.error()));
         k.kinds->saveToFile(k.file);
         SqliteFile file(k.file);
         QCOMPARE(
@@ -100,7 +146,6 @@ private slots:
     void writesTheCurrentValuesAndPostsAPendingEditFirst()
     {
         Kinds k;
-        QVERIFY2(k.db.isValid(), qPrintable(k.db.error()));
         int posts = 0;
         k.kinds->setBeforePost([&] { ++posts; });
         k.kinds->edit();
@@ -120,7 +165,6 @@ private slots:
     void anUnchangedEditIsCancelledAndANewUnchangedRowDropped()
     {
         Kinds k;
-        QVERIFY2(k.db.isValid(), qPrintable(k.db.error()));
         int posts = 0;
         k.kinds->setBeforePost([&] { ++posts; });
         k.kinds->append();
@@ -132,7 +176,6 @@ private slots:
     void aFailingPostLeavesTheFileEmptyAndTheRowInEdit()
     {
         Kinds k;
-        QVERIFY2(k.db.isValid(), qPrintable(k.db.error()));
         QFile old(k.file);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an earlier print's file");
@@ -149,7 +192,6 @@ private slots:
     void aClosedDataSetWritesNoFile()
     {
         Kinds k;
-        QVERIFY2(k.db.isValid(), qPrintable(k.db.error()));
         k.kinds->close();
         k.kinds->saveToFile(k.file);
         QVERIFY(!QFileInfo::exists(k.file));
@@ -158,8 +200,7 @@ private slots:
     void aFileThatCannotBeCreatedIsReportedWithTheSystemsReasonBeforeThePost()
     {
         Kinds k;
-        QVERIFY2(k.db.isValid(), qPrintable(k.db.error()));
-        QVERIFY(QDir(k.folder.path()).mkdir(u"temp.cds"_s));
+        QVERIFY(QDir(k.dir.path()).mkdir(u"temp.cds"_s));
         int posts = 0;
         k.kinds->setBeforePost([&] { ++posts; });
         k.kinds->edit();
