@@ -618,8 +618,7 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
 bool DBGrid::canStartEdit() const
 {
     const ds::ClientDataSet* data = dataSet();
-    return (m_options & dgEditing) && data && data->canModify() &&
-           (data->isEditing() || m_source->autoEdit());
+    return (m_options & dgEditing) && data && data->canModify();
 }
 
 bool DBGrid::canEditCell(int column) const
