@@ -135,4 +135,18 @@ qsizetype Big5Codec::wholeCharPrefix(QByteArrayView bytes, qsizetype maxBytes)
     return i;
 }
 
+qsizetype Big5Codec::fittingLength(QStringView text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype width = text[i].unicode() < 0x80 ? 1 : 2;
+        if (bytes + width > maxBytes)
+            return i;
+        bytes += width;
+        if (text[i].isHighSurrogate() && i + 1 < text.size())
+            ++i; // a character outside the basic plane: both halves go or stay together
+    }
+    return text.size();
+}
+
 } // namespace kovrin

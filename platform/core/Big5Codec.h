@@ -29,6 +29,11 @@ public:
     /// The longest prefix of bytes of at most maxBytes that does not split a double-byte character.
     static qsizetype wholeCharPrefix(QByteArrayView bytes, qsizetype maxBytes);
 
+    /// How much of text (in UTF-16 units) fits maxBytes of Big5: one byte for ASCII, two for
+    /// every other character; a character is never split. text fits whole when the result is
+    /// text.size().
+    static qsizetype fittingLength(QStringView text, qsizetype maxBytes);
+
     static bool isLeadByte(uchar byte) { return byte >= 0x81 && byte <= 0xFE; }
 };
 

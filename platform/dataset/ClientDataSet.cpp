@@ -116,16 +116,7 @@ Field::Kind fieldKindFor(FieldKind kind)
 // The longest prefix of text that fits size bytes of Big5, never splitting a character.
 QString cutToBig5Size(const QString& text, int size)
 {
-    int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int width = text[i].unicode() < 0x80 ? 1 : 2;
-        if (bytes + width > size)
-            return text.left(i);
-        bytes += width;
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            ++i; // a character outside the basic plane: both halves go or stay together
-    }
-    return text;
+    return text.left(kovrin::Big5Codec::fittingLength(text, size));
 }
 
 } // namespace

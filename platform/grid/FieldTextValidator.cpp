@@ -1,5 +1,6 @@
 #include "grid/FieldTextValidator.h"
 
+#include "core/Big5Codec.h"
 #include "dataset/Field.h"
 
 namespace grid {
@@ -24,17 +25,6 @@ FieldTextValidator::FieldTextValidator(const ds::Field& field, QObject* parent) 
     }
 }
 
-int FieldTextValidator::big5Length(QStringView text)
-{
-    int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        bytes += text[i].unicode() < 0x80 ? 1 : 2;
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            ++i;
-    }
-    return bytes;
-}
-
 QValidator::State FieldTextValidator::validate(QString& input, int&) const
 {
     const auto onlyOf = [&input](QLatin1String allowed) {
@@ -47,7 +37,7 @@ QValidator::State FieldTextValidator::validate(QString& input, int&) const
     case Rule::Any:
         return Acceptable;
     case Rule::TextSize:
-        return big5Length(input) <= m_size ? Acceptable : Invalid;
+        return kovrin::Big5Codec::fittingLength(input, m_size) == input.size() ? Acceptable : Invalid;
     case Rule::FloatChars:
         return onlyOf(QLatin1String("+-0123456789.eE")) ? Acceptable : Invalid;
     case Rule::IntegerChars:
