@@ -15,9 +15,16 @@ namespace kovrin {
 /// Decoding accepts every Big5 code the system's converter knows (vendor extensions included,
 /// so nothing stored is lost on display); encoding produces only standard Big5, the set a
 /// BIG_5 database accepts, and refuses anything else.
+///
+/// The tables come from the system's converter (iconv) at first use; where it has no Big5, that
+/// use and every later one throws kovrin::Exception saying so.
 class Big5Codec
 {
 public:
+    /// Throws kovrin::Exception when the system cannot convert Big5, so that a program can
+    /// refuse to start rather than show and write customer texts it cannot convert.
+    static void requireConverter();
+
     static QString decode(QByteArrayView bytes);
 
     /// The Big5 bytes of text, or nothing when a character has no standard Big5 code.
