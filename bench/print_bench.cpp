@@ -269,6 +269,7 @@ int runBenchmarks(const QCommandLineParser& parser)
     // The customer list as the window holds it.
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
     connection.setProgramDir(settings.settingsDir());
+    connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
     QObject owner;
     dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);

@@ -51,6 +51,7 @@ struct Chain
     Chain()
     {
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         query.setSql(QStringLiteral("select * from PEOPLE order by ID"));
         provider->setDataSet(&query);
         dataSet->setProviderName(QStringLiteral("DSP_People"));

@@ -90,6 +90,7 @@ struct GridWindow
             ++writes;
         });
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         source->setDataSet(customers);
 
         QFont font(QStringLiteral("細明體"));

@@ -44,6 +44,7 @@ struct Kinds
     Kinds()
     {
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         query.setSql(u"select * from KINDS order by ID"_s);
         provider->setDataSet(&query);
         kinds->setProviderName(u"DSP_Kinds"_s);

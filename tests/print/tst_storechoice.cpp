@@ -35,6 +35,7 @@ struct Record
     explicit Record(const QString& script) : db(script)
     {
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         if (!db.isValid())
             return;
         connection.open();
