@@ -362,7 +362,7 @@ DBGrid::CellKind DBGrid::cellKind(int column) const
         if (customEditor(column))
             return CellKind::CustomEdit;
     }
-    return f->kind() == ds::Field::Kind::Memo ? CellKind::Memo : CellKind::Ordinary;
+    return f->kind() == ds::FieldKind::Memo ? CellKind::Memo : CellKind::Ordinary;
 }
 
 bool DBGrid::isColumnReadOnly(int column) const

@@ -8,19 +8,19 @@ namespace grid {
 FieldTextValidator::FieldTextValidator(const ds::Field& field, QObject* parent) : QValidator(parent)
 {
     switch (field.kind()) {
-    case ds::Field::Kind::Text:
+    case ds::FieldKind::Text:
         if (field.size() > 0) {
             m_rule = Rule::TextSize;
             m_size = field.size();
         }
         break;
-    case ds::Field::Kind::Float:
+    case ds::FieldKind::Float:
         m_rule = Rule::FloatChars;
         break;
-    case ds::Field::Kind::Integer:
+    case ds::FieldKind::Integer:
         m_rule = Rule::IntegerChars;
         break;
-    case ds::Field::Kind::Memo:
+    default:
         break;
     }
 }

@@ -48,8 +48,8 @@ struct Kinds
         query.setSql(u"select * from KINDS order by ID"_s);
         provider->setDataSet(&query);
         kinds->setProviderName(u"DSP_Kinds"_s);
-        kinds->addField({u"ID"_s, ds::Field::Kind::Integer, 0, true, {}, 0});
-        kinds->addField({u"NAME"_s, ds::Field::Kind::Text, 20, false, {}, 0});
+        kinds->addField({u"ID"_s, ds::FieldKind::Integer, 0, true, {}, 0});
+        kinds->addField({u"NAME"_s, ds::FieldKind::Text, 20, false, {}, 0});
         if (!db.isValid())
             return;
         connection.open();
@@ -174,8 +174,8 @@ private slots:
     void aRecordMadeFromItsFieldsIsSavedWithThem()
     {
         ds::ClientDataSet record(u"CDS"_s);
-        record.addField({u"Field0"_s, ds::Field::Kind::Text, 50, false, {}, 0});
-        record.addField({u"Field1"_s, ds::Field::Kind::Memo, 0, false, {}, 0});
+        record.addField({u"Field0"_s, ds::FieldKind::Text, 50, false, {}, 0});
+        record.addField({u"Field1"_s, ds::FieldKind::Memo, 0, false, {}, 0});
         record.createDataSet();
         record.edit();
         record.field(0).setAsString(u"總店"_s);
