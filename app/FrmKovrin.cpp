@@ -233,6 +233,9 @@ void TFormKovrin::createControls()
 void TFormKovrin::createDataComponents()
 {
     SQLConnection1 = std::make_unique<dbx::SqlConnection>(QStringLiteral("SQLConnection1"));
+    // The suite's connection name, and where its desks' per-user settings name the files.
+    SQLConnection1->setSettingsPlace(
+        {QStringLiteral("Tolmar"), QStringLiteral("Borland"), QStringLiteral("DBExpress")});
     DataSource1 = new ds::DataSource(QStringLiteral("DataSource1"), this);
     SQL_Cust = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQL_Cust"));
     SQL_Cust->setSql(CustomerRecord::kSelectAll);

@@ -2,6 +2,7 @@
 
 #include "app/FrmKovrin.h"
 #include "app/Pictures.h"
+#include "core/Big5Codec.h"
 #include "shell/Application.h"
 #include "shell/LastChanceHandler.h"
 #include "shell/TerminationSignals.h"
@@ -20,6 +21,8 @@ int runMainWindow(const MainWindowFactory& createMainWindow)
 
 std::unique_ptr<QWidget> createKovrinWindow()
 {
+    // Every customer text passes through the Big5 converter: without one, refuse to start.
+    kovrin::Big5Codec::requireConverter();
     auto window = std::make_unique<TFormKovrin>();
     // Made once the window has connected: the database client library, loaded by then, has
     // put in handlers of its own, and these must replace them.

@@ -1,5 +1,6 @@
 #include "BenchReport.h"
 
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -40,6 +41,45 @@ double median(QList<double> values)
         return 0;
     std::sort(values.begin(), values.end());
     return values.at((values.size() - 1) / 2);
+}
+
+double lowest(const QList<double>& values)
+{
+    return values.isEmpty() ? 0 : *std::min_element(values.cbegin(), values.cend());
+}
+
+double highest(const QList<double>& values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+}
+
+QList<double> valuesOf(const QList<Figures>& runs, const QString& key)
+{
+    QList<double> values;
+    for (const Figures& figures : runs)
+        values << figures.value(key);
+    return values;
+}
+
+QString spread(const QList<double>& values, bool asSeconds)
+{
+    const auto text = [&](double v) { return asSeconds ? seconds(v) : milliseconds(v); };
+    if (values.size() == 1)
+        return text(values.constFirst());
+    return QStringLiteral("%1 (median of %2 runs; %3 to %4)")
+        .arg(text(median(values)))
+        .arg(values.size())
+        .arg(text(lowest(values)), text(highest(values)));
+}
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+QString label(const QString& text, int width)
+{
+    return QStringLiteral("  ") + text.leftJustified(width);
 }
 
 void line(const QString& text)

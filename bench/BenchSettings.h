@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbx/SqlConnection.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,6 +19,10 @@ public:
 
     bool isValid() const { return m_error.isEmpty(); }
     const QString& error() const { return m_error; }
+
+    /// Where a benchmark's own connection finds its settings: the section of the files in
+    /// settingsDir(), never a per-user settings store.
+    static dbx::SettingsPlace connectionPlace() { return {QStringLiteral("Tolmar"), {}, {}}; }
 
     /// The folder holding dbxconnections.ini and dbxdrivers.ini, with its trailing separator.
     QString settingsDir() const { return m_dir.path() + QLatin1Char('/'); }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include "BenchReport.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 /// one "result" line of its output.
 namespace ChildRun {
 
-using Figures = QMap<QString, double>;
+using Figures = BenchReport::Figures;
 
 /// Runs this program with args and the extra environment variables; returns the figures of
 /// its result line, and for each mark the task printed "mark_<name>": the seconds from starting

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "dataset/RowStore.h"
 #include "dbx/DriverApi.h"
 
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 
-/// The barest way to keep a fetched result in memory: each row one run of bytes (per cell a
-/// one- or two-byte length, then the text's bytes as delivered or the number in binary) in
-/// large blocks. It also counts what the rows hold, the yardstick for any in-memory list.
+/// The barest way to keep a fetched result in memory: each row one run of bytes in the data
+/// set's own row store (per cell a length, then the text's bytes as delivered or the number in
+/// binary). It also counts what the rows hold, the yardstick for any in-memory list.
 class CompactRowSink final : public dbx::driver::RowSink
 {
 public:
@@ -27,15 +26,10 @@ public:
     std::int64_t storedBytes() const;
 
 private:
-    char* allocate(std::size_t size);
-
     std::vector<dbx::driver::Column> m_columns;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_free = 0;
-    char* m_next = nullptr;
-    std::int64_t m_used = 0;
+    ds::RowStore m_store;
     std::vector<const char*> m_rows;
-    std::string m_row;
+    ds::RowStore::Builder m_row;
     std::int64_t m_textBytes = 0;
     std::int64_t m_numberBytes = 0;
 };

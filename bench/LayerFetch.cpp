@@ -1,5 +1,6 @@
 #include "LayerFetch.h"
 
+#include "BenchSettings.h"
 #include "CompactRowSink.h"
 #include "ProcessUsage.h"
 
@@ -36,6 +37,7 @@ double connect(dbx::SqlConnection& connection, const QString& settingsDir)
     QElapsedTimer timer;
     timer.start();
     connection.setProgramDir(settingsDir);
+    connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
     return since(timer);
 }

@@ -1,33 +1,17 @@
 #include "WindowTask.h"
 
+#include "BenchMain.h"
+
 #include "shell/RadioGroup.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <QTextStream>
 #include <QTimer>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace WindowTask {
 
-bool isTask(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--task") == 0 && std::strcmp(argv[i + 1], name) == 0)
-            return true;
-    return false;
-}
-
-void giveUp(const QString& message)
-{
-    QTextStream(stderr) << QCoreApplication::applicationName() << ": " << message << Qt::endl;
-    std::fflush(stderr);
-    std::_Exit(1);
-}
+using BenchMain::giveUp;
 
 void watchForMessageBoxes()
 {

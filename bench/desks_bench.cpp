@@ -7,6 +7,7 @@
 // for every shared customer. Needs a server: KOVRIN_BENCH_SERVER and KOVRIN_BENCH_PASSWORD (see
 // bench/run.sh --server).
 
+#include "BenchMain.h"
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "DatabaseFiles.h"
@@ -99,6 +100,7 @@ QStringList customerIds(const QString& settingsDir, int count)
 {
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
     connection.setProgramDir(settingsDir);
+    connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
     dbx::SqlQuery keys(QStringLiteral("SQLQuery1"), &connection);
     keys.setSql(QStringLiteral("select first %1 CUST_ID from CUSTOMER order by CUST_ID").arg(count));
@@ -127,6 +129,7 @@ int runDesk(const QCommandLineParser& parser)
     // The window's chain: the list loads through its provider and writes back in its before-post.
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
     connection.setProgramDir(parser.value(QStringLiteral("settings")));
+    connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
     QObject owner;
     dbx::SqlQuery sqlCust(QStringLiteral("SQL_Cust"), &connection);
@@ -207,11 +210,7 @@ struct Desk
 
 int runBenchmark(const QCommandLineParser& parser)
 {
-    const QString database = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
-    if (parser.value(QStringLiteral("database")).isEmpty() || !QFileInfo(database).isFile())
-        throw kovrin::Exception(
-            QStringLiteral("say which demo database to use with --database PATH (see --help); "
-                           "bench/run.sh makes one"));
+    const QString database = BenchMain::database(parser);
     const int desks = std::max(1, parser.value(QStringLiteral("desks")).toInt());
     const int own = std::max(1, parser.value(QStringLiteral("own")).toInt());
     const int shared = std::max(0, parser.value(QStringLiteral("shared")).toInt());
@@ -331,6 +330,7 @@ int runBenchmark(const QCommandLineParser& parser)
     const QStringList ids = customerIds(settings.settingsDir(), shared + desks * own);
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
     connection.setProgramDir(settings.settingsDir());
+    connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
     dbx::SqlQuery stored(QStringLiteral("SQLQuery1"), &connection);
     stored.setSql(QStringLiteral("select first %1 CUST_ID, SELECT_YN, SMEMO2 from CUSTOMER order by CUST_ID")
@@ -375,34 +375,29 @@ int runBenchmark(const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("desks_bench"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Many desks writing back at once on one Firebird server "
-                                                    "(KOVRIN_BENCH_SERVER, KOVRIN_BENCH_PASSWORD)."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("database"), QStringLiteral("The demo database file."), QStringLiteral("path")},
-        {QStringLiteral("desks"), QStringLiteral("Desks (default 20)."), QStringLiteral("n"),
-         QStringLiteral("20")},
-        {QStringLiteral("own"), QStringLiteral("Customers of each desk's own (default 1000)."),
-         QStringLiteral("n"), QStringLiteral("1000")},
-        {QStringLiteral("shared"), QStringLiteral("Customers shared by all desks (default 100)."),
-         QStringLiteral("n"), QStringLiteral("100")},
-        // Used when the benchmark starts itself as one desk.
-        {QStringLiteral("desk"), QStringLiteral("(internal) This desk's number."), QStringLiteral("n")},
-        {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
-         QStringLiteral("dir")},
-        {QStringLiteral("times"), QStringLiteral("(internal) Where the desk writes its times."),
-         QStringLiteral("file")},
-    });
-    parser.process(app);
-
-    try {
-        return parser.isSet(QStringLiteral("desk")) ? runDesk(parser) : runBenchmark(parser);
-    } catch (const std::exception& e) {
-        QTextStream(stderr) << "desks_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
-        return 1;
-    }
+    return BenchMain::main(
+        argc, argv,
+        {.name = QStringLiteral("desks_bench"),
+         .description = QStringLiteral("Many desks writing back at once on one Firebird server "
+                                       "(KOVRIN_BENCH_SERVER, KOVRIN_BENCH_PASSWORD)."),
+         .options =
+             {
+                 BenchMain::databaseOption(),
+                 {QStringLiteral("desks"), QStringLiteral("Desks (default 20)."), QStringLiteral("n"),
+                  QStringLiteral("20")},
+                 {QStringLiteral("own"), QStringLiteral("Customers of each desk's own (default 1000)."),
+                  QStringLiteral("n"), QStringLiteral("1000")},
+                 {QStringLiteral("shared"), QStringLiteral("Customers shared by all desks (default 100)."),
+                  QStringLiteral("n"), QStringLiteral("100")},
+                 // Used when the benchmark starts itself as one desk.
+                 {QStringLiteral("desk"), QStringLiteral("(internal) This desk's number."),
+                  QStringLiteral("n")},
+                 {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
+                  QStringLiteral("dir")},
+                 {QStringLiteral("times"), QStringLiteral("(internal) Where the desk writes its times."),
+                  QStringLiteral("file")},
+             },
+         .run = [](const QCommandLineParser& parser) {
+             return parser.isSet(QStringLiteral("desk")) ? runDesk(parser) : runBenchmark(parser);
+         }});
 }

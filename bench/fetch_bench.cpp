@@ -6,6 +6,7 @@
 // Each measurement runs in a process of its own (this program started again with --task), so
 // that its time includes opening the connection and its peak memory is its own.
 
+#include "BenchMain.h"
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "ChildRun.h"
@@ -20,12 +21,10 @@
 #include "dbx/SqlQuery.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -36,11 +35,6 @@ namespace {
 
 const QString kUpdate =
     QStringLiteral("UPDATE CUSTOMER SET SELECT_YN = :SELECT_YN,SMEMO2=:SMEMO2  WHERE CUST_ID = :CUST_ID ");
-
-double since(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 // Tasks: each runs in a process of its own and reports its figures ---------------------------
 
@@ -87,7 +81,7 @@ Figures writeBack(const QString& settingsDir, int count)
         query.paramByName(QStringLiteral("CUST_ID")).setAsString(ids.at(i));
         query.execSql();
     }
-    const double seconds = since(timer);
+    const double seconds = BenchReport::secondsSince(timer);
 
     // Every update reached its row: half of them set the flag.
     dbx::SqlQuery check(QStringLiteral("SQLQuery1"), &connection);
@@ -139,19 +133,10 @@ struct Runs
     double bestTotal() const { return best().value(QStringLiteral("total")); }
     double medianTotal() const
     {
-        QList<double> totals;
-        for (const Figures& f : runs)
-            totals << f.value(QStringLiteral("total"));
-        return BenchReport::median(totals);
+        return BenchReport::median(BenchReport::valuesOf(runs, QStringLiteral("total")));
     }
     /// The highest peak of all runs.
-    double peak(const QString& key) const
-    {
-        double highest = 0;
-        for (const Figures& f : runs)
-            highest = std::max(highest, f.value(key));
-        return highest;
-    }
+    double peak(const QString& key) const { return BenchReport::highest(BenchReport::valuesOf(runs, key)); }
 };
 
 struct Mode
@@ -184,7 +169,7 @@ Figures runTaskProcess(const BenchSettings& settings, const QString& task, const
 
 QString label(const QString& text)
 {
-    return QStringLiteral("  ") + text.leftJustified(30);
+    return BenchReport::label(text, 30);
 }
 
 void printTime(const QString& what, const Runs& runs)
@@ -266,11 +251,7 @@ void printMode(const Mode& mode, const Mode* embedded)
 
 int runBenchmarks(const QCommandLineParser& parser)
 {
-    const QString database = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
-    if (parser.value(QStringLiteral("database")).isEmpty() || !QFileInfo(database).isFile())
-        throw kovrin::Exception(
-            QStringLiteral("say which demo database to use with --database PATH (see --help); "
-                           "bench/run.sh makes one"));
+    const QString database = BenchMain::database(parser);
     const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
     const int updates = std::max(0, parser.value(QStringLiteral("updates")).toInt());
     const QString server = qEnvironmentVariable("KOVRIN_BENCH_SERVER");
@@ -366,36 +347,32 @@ int runBenchmarks(const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("fetch_bench"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Times fetching every customer through the database layer beside isql-fb, and single "
-        "write-backs. KOVRIN_BENCH_SERVER=localhost and KOVRIN_BENCH_PASSWORD add runs through a "
-        "Firebird server."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("database"),
-         QStringLiteral("The demo database file (for example 100,000 customers)."), QStringLiteral("path")},
-        {QStringLiteral("repeat"), QStringLiteral("Runs of each fetch (default 3)."), QStringLiteral("n"),
-         QStringLiteral("3")},
-        {QStringLiteral("updates"), QStringLiteral("Single updates to time (default 1000; 0: none)."),
-         QStringLiteral("n"), QStringLiteral("1000")},
-        // Used when the benchmark starts itself for one measurement.
-        {QStringLiteral("task"), QStringLiteral("(internal) One measurement."), QStringLiteral("name")},
-        {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
-         QStringLiteral("dir")},
-        {QStringLiteral("connect"), QStringLiteral("(internal) The Database key."), QStringLiteral("s")},
-        {QStringLiteral("server"), QStringLiteral("(internal) Through the server.")},
-        {QStringLiteral("count"), QStringLiteral("(internal) Updates to run."), QStringLiteral("n")},
-    });
-    parser.process(app);
-
-    try {
-        return parser.isSet(QStringLiteral("task")) ? runTask(parser) : runBenchmarks(parser);
-    } catch (const std::exception& e) {
-        QTextStream(stderr) << "fetch_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
-        return 1;
-    }
+    return BenchMain::main(
+        argc, argv,
+        {.name = QStringLiteral("fetch_bench"),
+         .description = QStringLiteral(
+             "Times fetching every customer through the database layer beside isql-fb, and single "
+             "write-backs. KOVRIN_BENCH_SERVER=localhost and KOVRIN_BENCH_PASSWORD add runs through a "
+             "Firebird server."),
+         .options =
+             {
+                 BenchMain::databaseOption(),
+                 {QStringLiteral("repeat"), QStringLiteral("Runs of each fetch (default 3)."),
+                  QStringLiteral("n"), QStringLiteral("3")},
+                 {QStringLiteral("updates"),
+                  QStringLiteral("Single updates to time (default 1000; 0: none)."), QStringLiteral("n"),
+                  QStringLiteral("1000")},
+                 // Used when the benchmark starts itself for one measurement.
+                 {QStringLiteral("task"), QStringLiteral("(internal) One measurement."),
+                  QStringLiteral("name")},
+                 {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
+                  QStringLiteral("dir")},
+                 {QStringLiteral("connect"), QStringLiteral("(internal) The Database key."),
+                  QStringLiteral("s")},
+                 {QStringLiteral("server"), QStringLiteral("(internal) Through the server.")},
+                 {QStringLiteral("count"), QStringLiteral("(internal) Updates to run."), QStringLiteral("n")},
+             },
+         .run = [](const QCommandLineParser& parser) {
+             return parser.isSet(QStringLiteral("task")) ? runTask(parser) : runBenchmarks(parser);
+         }});
 }

@@ -9,6 +9,7 @@
 // program's window in-process under QT_QPA_PLATFORM=offscreen, driven with QTest mouse and key
 // events; the per-user settings store of that process names the benchmark's settings files.
 
+#include "BenchMain.h"
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "ChildRun.h"
@@ -47,9 +48,9 @@
 #include <memory>
 #include <numeric>
 
+using BenchMain::giveUp;
 using BenchReport::line;
 using ChildRun::Figures;
-using WindowTask::giveUp;
 using WindowTask::viewItem;
 using WindowTask::watchForMessageBoxes;
 
@@ -425,36 +426,11 @@ private:
     Figures m_figures;
 };
 
-QCommandLineParser& parserFor(QCoreApplication& app)
-{
-    static QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Times the customer grid of the window over every customer: the list opened to the grid's "
-        "first paint, Ctrl+End to the last row, and tick-and-leave clicks beside single UPDATEs "
-        "through the database layer. Embedded engine, on a scratch copy of the database."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("database"),
-         QStringLiteral("The demo database file (for example 100,000 customers)."), QStringLiteral("path")},
-        {QStringLiteral("repeat"), QStringLiteral("Runs, each on a fresh copy (default 1)."),
-         QStringLiteral("n"), QStringLiteral("1")},
-        {QStringLiteral("actions"),
-         QStringLiteral("Tick-and-leave actions, and bare updates, per run (default 1000)."),
-         QStringLiteral("n"), QStringLiteral("1000")},
-        // Used when the benchmark starts itself for one run.
-        {QStringLiteral("task"), QStringLiteral("(internal) One run."), QStringLiteral("name")},
-        {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
-         QStringLiteral("dir")},
-    });
-    parser.process(app);
-    return parser;
-}
-
 int runGridTask(int argc, char** argv)
 {
     taskClock.start();
     kovrin::Application app(argc, argv);
-    const QCommandLineParser& parser = parserFor(app);
+    const QCommandLineParser& parser = BenchMain::parse(app);
     const QString settingsDir = parser.value(QStringLiteral("settings"));
     const int actions = std::max(1, parser.value(QStringLiteral("actions")).toInt());
     watchForMessageBoxes();
@@ -486,32 +462,17 @@ int runGridTask(int argc, char** argv)
 /// The runs' values of a figure: the single value, or the median with the best and worst.
 QString over(const QList<Figures>& runs, const QString& key, bool asSeconds = false)
 {
-    QList<double> values;
-    for (const Figures& f : runs)
-        values << f.value(key);
-    const auto text = [&](double v) {
-        return asSeconds ? BenchReport::seconds(v) : BenchReport::milliseconds(v);
-    };
-    if (values.size() == 1)
-        return text(values.constFirst());
-    return QStringLiteral("%1 (median of %2 runs; %3 to %4)")
-        .arg(text(BenchReport::median(values)))
-        .arg(values.size())
-        .arg(text(*std::min_element(values.cbegin(), values.cend())),
-             text(*std::max_element(values.cbegin(), values.cend())));
+    return BenchReport::spread(BenchReport::valuesOf(runs, key), asSeconds);
 }
 
 double medianOf(const QList<Figures>& runs, const QString& key)
 {
-    QList<double> values;
-    for (const Figures& f : runs)
-        values << f.value(key);
-    return BenchReport::median(values);
+    return BenchReport::median(BenchReport::valuesOf(runs, key));
 }
 
 QString label(const QString& text)
 {
-    return QStringLiteral("  ") + text.leftJustified(40);
+    return BenchReport::label(text, 40);
 }
 
 QString goalMs(double seconds, double limitMs)
@@ -603,11 +564,7 @@ void checkSelected(const Figures& run, int actions)
 
 int runBenchmarks(const QCommandLineParser& parser)
 {
-    const QString database = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
-    if (parser.value(QStringLiteral("database")).isEmpty() || !QFileInfo(database).isFile())
-        throw kovrin::Exception(
-            QStringLiteral("say which demo database to use with --database PATH (see --help); "
-                           "bench/run.sh makes one"));
+    const QString database = BenchMain::database(parser);
     const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
     const int actions = std::max(1, parser.value(QStringLiteral("actions")).toInt());
 
@@ -646,17 +603,27 @@ int runBenchmarks(const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    // The grid task makes the program's own application object.
-    if (WindowTask::isTask(argc, argv, "grid"))
-        return runGridTask(argc, argv);
-
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("grid_bench"));
-    const QCommandLineParser& parser = parserFor(app);
-    try {
-        return runBenchmarks(parser);
-    } catch (const std::exception& e) {
-        QTextStream(stderr) << "grid_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
-        return 1;
-    }
+    return BenchMain::main(
+        argc, argv,
+        {.name = QStringLiteral("grid_bench"),
+         .description = QStringLiteral(
+             "Times the customer grid of the window over every customer: the list opened to the grid's "
+             "first paint, Ctrl+End to the last row, and tick-and-leave clicks beside single UPDATEs "
+             "through the database layer. Embedded engine, on a scratch copy of the database."),
+         .options =
+             {
+                 BenchMain::databaseOption(),
+                 {QStringLiteral("repeat"), QStringLiteral("Runs, each on a fresh copy (default 1)."),
+                  QStringLiteral("n"), QStringLiteral("1")},
+                 {QStringLiteral("actions"),
+                  QStringLiteral("Tick-and-leave actions, and bare updates, per run (default 1000)."),
+                  QStringLiteral("n"), QStringLiteral("1000")},
+                 // Used when the benchmark starts itself for one run.
+                 {QStringLiteral("task"), QStringLiteral("(internal) One run."), QStringLiteral("name")},
+                 {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
+                  QStringLiteral("dir")},
+             },
+         .run = runBenchmarks,
+         // The grid task makes the program's own application object.
+         .ownApplicationTasks = {{QStringLiteral("grid"), runGridTask}}});
 }

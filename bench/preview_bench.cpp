@@ -8,6 +8,7 @@
 // report engine reads from those files; otherwise a label report of its own that paints three
 // lines of text on each of 24 labels a page.
 
+#include "BenchMain.h"
 #include "BenchReport.h"
 #include "ChildRun.h"
 #include "LabelSheetReport.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+using BenchMain::giveUp;
 using BenchReport::line;
 using ChildRun::Figures;
 
@@ -41,47 +43,11 @@ namespace {
 constexpr double kFirstPageGoalMs = 100;
 constexpr double kMemoryGoalMb = 60;
 
-bool isTask(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--task" && QByteArray(argv[i + 1]) == "preview")
-            return true;
-    }
-    return false;
-}
-
-[[noreturn]] void giveUp(const QString& message)
-{
-    QTextStream(stderr) << "preview_bench: " << message << Qt::endl;
-    std::_Exit(1);
-}
-
 /// Waits until the page in the middle of the view is wholly on the screen.
 void settle(const quorrel::PageView* view)
 {
     if (!QTest::qWaitFor([view] { return view->isPageShown(view->currentPage()); }, 10000))
         giveUp(QStringLiteral("page %1 did not come up within 10 s").arg(view->currentPage() + 1));
-}
-
-QCommandLineParser& parserFor(QCoreApplication& app)
-{
-    static QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Times the preview window's first page and its peak memory."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("task"), QStringLiteral("internal: run one measurement"), QStringLiteral("name")},
-        {QStringLiteral("labels"), QStringLiteral("labels in the report (default 10000)"),
-         QStringLiteral("n"), QStringLiteral("10000")},
-        {QStringLiteral("repeat"), QStringLiteral("runs, each a process of its own (default 5)"),
-         QStringLiteral("n"), QStringLiteral("5")},
-        {QStringLiteral("template"), QStringLiteral("a label template for the report engine"),
-         QStringLiteral("file")},
-        {QStringLiteral("data"), QStringLiteral("the customers' data file"), QStringLiteral("file")},
-        {QStringLiteral("store"), QStringLiteral("the store's data file"), QStringLiteral("file")},
-    });
-    parser.process(app);
-    return parser;
 }
 
 std::unique_ptr<quorrel::Report> openReport(const QCommandLineParser& parser)
@@ -100,7 +66,7 @@ int runPreviewTask(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("preview_bench"));
-    const QCommandLineParser& parser = parserFor(app);
+    const QCommandLineParser& parser = BenchMain::parse(app);
 
     // The program as it stands when it calls the previewer: its window on the screen.
     QMainWindow program;
@@ -244,16 +210,23 @@ int runBenchmarks(const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    if (isTask(argc, argv))
-        return runPreviewTask(argc, argv);
-
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("preview_bench"));
-    const QCommandLineParser& parser = parserFor(app);
-    try {
-        return runBenchmarks(parser);
-    } catch (const std::exception& e) {
-        QTextStream(stderr) << "preview_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
-        return 1;
-    }
+    return BenchMain::main(
+        argc, argv,
+        {.name = QStringLiteral("preview_bench"),
+         .description = QStringLiteral("Times the preview window's first page and its peak memory."),
+         .options =
+             {
+                 {QStringLiteral("task"), QStringLiteral("internal: run one measurement"),
+                  QStringLiteral("name")},
+                 {QStringLiteral("labels"), QStringLiteral("labels in the report (default 10000)"),
+                  QStringLiteral("n"), QStringLiteral("10000")},
+                 {QStringLiteral("repeat"), QStringLiteral("runs, each a process of its own (default 5)"),
+                  QStringLiteral("n"), QStringLiteral("5")},
+                 {QStringLiteral("template"), QStringLiteral("a label template for the report engine"),
+                  QStringLiteral("file")},
+                 {QStringLiteral("data"), QStringLiteral("the customers' data file"), QStringLiteral("file")},
+                 {QStringLiteral("store"), QStringLiteral("the store's data file"), QStringLiteral("file")},
+             },
+         .run = runBenchmarks,
+         .ownApplicationTasks = {{QStringLiteral("preview"), runPreviewTask}}});
 }

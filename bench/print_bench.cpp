@@ -5,6 +5,7 @@
 // previewer's ShowPreview being called, and the data file's size. Embedded engine. See
 // bench/run.sh.
 
+#include "BenchMain.h"
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "ChildRun.h"
@@ -41,30 +42,11 @@
 #include <string>
 #include <vector>
 
+using BenchMain::giveUp;
 using BenchReport::line;
 using ChildRun::Figures;
-using WindowTask::giveUp;
 
 namespace {
-
-QCommandLineParser& parserFor(QCoreApplication& app)
-{
-    static QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Times saving the customer list to temp.cds beside a bare SQLite insert of the same rows, and "
-        "the click on the print button to the previewer's ShowPreview. Embedded engine."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("database"),
-         QStringLiteral("The demo database file (for example 100,000 customers)."), QStringLiteral("path")},
-        {QStringLiteral("repeat"), QStringLiteral("Runs of each measurement (default 3)."),
-         QStringLiteral("n"), QStringLiteral("3")},
-        // Used when the benchmark starts itself for one run of the window.
-        {QStringLiteral("task"), QStringLiteral("(internal) One run."), QStringLiteral("name")},
-    });
-    parser.process(app);
-    return parser;
-}
 
 qint64 monotonicNanoseconds()
 {
@@ -239,27 +221,9 @@ double bareInsert(const BareRows& rows, const QString& path)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-QString over(QList<double> values, bool asSeconds)
-{
-    const auto text = [&](double v) {
-        return asSeconds ? BenchReport::seconds(v) : BenchReport::milliseconds(v);
-    };
-    if (values.size() == 1)
-        return text(values.constFirst());
-    return QStringLiteral("%1 (median of %2 runs; %3 to %4)")
-        .arg(text(BenchReport::median(values)))
-        .arg(values.size())
-        .arg(text(*std::min_element(values.cbegin(), values.cend())),
-             text(*std::max_element(values.cbegin(), values.cend())));
-}
-
 int runBenchmarks(const QCommandLineParser& parser)
 {
-    const QString database = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
-    if (parser.value(QStringLiteral("database")).isEmpty() || !QFileInfo(database).isFile())
-        throw kovrin::Exception(
-            QStringLiteral("say which demo database to use with --database PATH (see --help); "
-                           "bench/run.sh makes one"));
+    const QString database = BenchMain::database(parser);
     const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
     BenchSettings settings(database, QString(), QString());
     if (!settings.isValid())
@@ -269,6 +233,7 @@ int runBenchmarks(const QCommandLineParser& parser)
     // The customer list as the window holds it.
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
     connection.setProgramDir(settings.settingsDir());
+    connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
     QObject owner;
     dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
@@ -295,9 +260,9 @@ int runBenchmarks(const QCommandLineParser& parser)
         inserts << bareInsert(rows, bare);
     }
     const double ratio = BenchReport::median(saves) / BenchReport::median(inserts);
-    line(QStringLiteral("Saving the list to temp.cds:            %1").arg(over(saves, false)));
+    line(QStringLiteral("Saving the list to temp.cds:            %1").arg(BenchReport::spread(saves)));
     line(QStringLiteral("Bare prepared insert, same rows (UTF-8 ready, same file settings): %1")
-             .arg(over(inserts, false)));
+             .arg(BenchReport::spread(inserts)));
     line(QStringLiteral("Ratio save / bare insert: %1  %2")
              .arg(BenchReport::ratio(ratio), BenchReport::goal(ratio, 1.3)));
     // On a busy machine the medians move; the best runs of each show the cost with least noise.
@@ -328,8 +293,8 @@ int runBenchmarks(const QCommandLineParser& parser)
         clicks << run.value(QStringLiteral("click"));
         fileSize = run.value(QStringLiteral("file_size"));
     }
-    line(QStringLiteral("Click on \"列印\" to ShowPreview called: %1").arg(over(toPreview, false)));
-    line(QStringLiteral("Whole click (ShowPreview returns at once): %1").arg(over(clicks, false)));
+    line(QStringLiteral("Click on \"列印\" to ShowPreview called: %1").arg(BenchReport::spread(toPreview)));
+    line(QStringLiteral("Whole click (ShowPreview returns at once): %1").arg(BenchReport::spread(clicks)));
     line(QStringLiteral("temp.cds written by the window: %1").arg(BenchReport::megabytes(fileSize)));
     return 0;
 }
@@ -338,17 +303,21 @@ int runBenchmarks(const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    // The print task makes the program's own application object.
-    if (WindowTask::isTask(argc, argv, "print"))
-        return runPrintTask(argc, argv);
-
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("print_bench"));
-    const QCommandLineParser& parser = parserFor(app);
-    try {
-        return runBenchmarks(parser);
-    } catch (const std::exception& e) {
-        QTextStream(stderr) << "print_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
-        return 1;
-    }
+    return BenchMain::main(
+        argc, argv,
+        {.name = QStringLiteral("print_bench"),
+         .description = QStringLiteral(
+             "Times saving the customer list to temp.cds beside a bare SQLite insert of the same rows, and "
+             "the click on the print button to the previewer's ShowPreview. Embedded engine."),
+         .options =
+             {
+                 BenchMain::databaseOption(),
+                 {QStringLiteral("repeat"), QStringLiteral("Runs of each measurement (default 3)."),
+                  QStringLiteral("n"), QStringLiteral("3")},
+                 // Used when the benchmark starts itself for one run of the window.
+                 {QStringLiteral("task"), QStringLiteral("(internal) One run."), QStringLiteral("name")},
+             },
+         .run = runBenchmarks,
+         // The print task makes the program's own application object.
+         .ownApplicationTasks = {{QStringLiteral("print"), runPrintTask}}});
 }

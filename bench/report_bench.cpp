@@ -1,5 +1,8 @@
 // The previewer engine's PDF output beside a bare QPdfWriter program: 10,000 labels, 3 x 8 on
 // A4 (417 pages), three lines a label, in the same run. Prints both times and their ratio.
+#include "BenchMain.h"
+
+#include "core/Exception.h"
 #include "exchange/ExchangeFormat.h"
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/PdfUnicodeMap.h"
@@ -123,22 +126,15 @@ double timed(const std::function<void()>& work, double* cpu = nullptr)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int runBenchmark(const QCommandLineParser&)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("temp.cds"));
     const QString templatePath = dir.filePath(QStringLiteral("labels.rtm"));
     QFile file(templatePath);
     if (!dir.isValid() || !writeData(data) || !file.open(QIODevice::WriteOnly) ||
-        file.write(templateJson) < 0) {
-        std::fprintf(stderr, "report_bench: cannot write the scratch files in %s\n", qPrintable(dir.path()));
-        return 1;
-    }
+        file.write(templateJson) < 0)
+        throw kovrin::Exception(QStringLiteral("cannot write the scratch files in %1").arg(dir.path()));
     file.close();
 
     const QString barePdf = dir.filePath(QStringLiteral("bare.pdf"));
@@ -175,4 +171,24 @@ int main(int argc, char* argv[])
     std::printf("  ratio engine / bare  %7.2f   (processor time %.2f; goal <= 1.50: %s)\n", engine / bare,
                 engineCpu / bareCpu, engine / bare <= 1.5 ? "met" : "NOT met");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    return BenchMain::main(
+        argc, argv,
+        {.name = QStringLiteral("report_bench"),
+         .description =
+             QStringLiteral("Times 10,000 labels to PDF through the previewer's engine beside a bare "
+                            "QPdfWriter program drawing the same three lines a label."),
+         .options = {},
+         .run = runBenchmark,
+         .ownApplicationTasks = {},
+         .makeApplication = [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
+             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                 qputenv("QT_QPA_PLATFORM", "offscreen");
+             return std::make_unique<QGuiApplication>(count, arguments);
+         }});
 }

@@ -54,7 +54,7 @@ fi
 
 build="$root/build-bench"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(fetch_bench kovrin-demodb dbxint)
+targets=(fetch_bench kovrin-demodb fbdriver)
 if [ -f bench/startup_bench.cpp ]; then
     targets+=(startup_bench)
 fi

@@ -9,6 +9,7 @@
 // the benchmark's settings files, as a site may do. The memory that the rows cost is the peak of
 // that start-up less the peak of the same start-up on a database without customers.
 
+#include "BenchMain.h"
 #include "BenchReport.h"
 #include "BenchSettings.h"
 #include "ChildRun.h"
@@ -40,13 +41,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+using BenchMain::giveUp;
 using BenchReport::line;
 using ChildRun::Figures;
-using WindowTask::giveUp;
 using WindowTask::viewItem;
 using WindowTask::watchForMessageBoxes;
 
@@ -54,7 +52,7 @@ namespace {
 
 double since(const QElapsedTimer& timer)
 {
-    return double(timer.nsecsElapsed()) / 1e9;
+    return BenchReport::secondsSince(timer);
 }
 
 // The start-up task -----------------------------------------------------------------------------
@@ -223,26 +221,17 @@ struct Mode
 
 double best(const QList<Figures>& runs, const QString& key)
 {
-    double lowest = runs.value(0).value(key);
-    for (const Figures& f : runs)
-        lowest = std::min(lowest, f.value(key));
-    return lowest;
+    return BenchReport::lowest(BenchReport::valuesOf(runs, key));
 }
 
 double highest(const QList<Figures>& runs, const QString& key)
 {
-    double value = 0;
-    for (const Figures& f : runs)
-        value = std::max(value, f.value(key));
-    return value;
+    return BenchReport::highest(BenchReport::valuesOf(runs, key));
 }
 
 double median(const QList<Figures>& runs, const QString& key)
 {
-    QList<double> values;
-    for (const Figures& f : runs)
-        values << f.value(key);
-    return BenchReport::median(values);
+    return BenchReport::median(BenchReport::valuesOf(runs, key));
 }
 
 QProcessEnvironment environmentFor(const BenchSettings& settings)
@@ -276,7 +265,7 @@ Figures isqlFetch(const BenchSettings& settings)
 
 QString label(const QString& text)
 {
-    return QStringLiteral("  ") + text.leftJustified(34);
+    return BenchReport::label(text, 34);
 }
 
 void printMode(const Mode& mode, const Mode* embedded)
@@ -350,11 +339,7 @@ void printMode(const Mode& mode, const Mode* embedded)
 
 int runBenchmarks(const QCommandLineParser& parser)
 {
-    const QString database = QFileInfo(parser.value(QStringLiteral("database"))).absoluteFilePath();
-    if (parser.value(QStringLiteral("database")).isEmpty() || !QFileInfo(database).isFile())
-        throw kovrin::Exception(
-            QStringLiteral("say which demo database to use with --database PATH (see --help); "
-                           "bench/run.sh makes one"));
+    const QString database = BenchMain::database(parser);
     const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
     const QString server = qEnvironmentVariable("KOVRIN_BENCH_SERVER");
     const QString password = qEnvironmentVariable("KOVRIN_BENCH_PASSWORD");
@@ -411,40 +396,35 @@ int runBenchmarks(const QCommandLineParser& parser)
 
 int main(int argc, char* argv[])
 {
-    // The start-up task makes the program's own application object.
-    if (WindowTask::isTask(argc, argv, "startup"))
-        return runStartupTask(argc, argv);
-
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("startup_bench"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Times the program's start-up with every customer listed, and a view switch, beside isql-fb "
-        "fetching the same rows. KOVRIN_BENCH_SERVER=localhost and KOVRIN_BENCH_PASSWORD add runs "
-        "through a Firebird server."));
-    parser.addHelpOption();
-    parser.addOptions({
-        {QStringLiteral("database"),
-         QStringLiteral("The demo database file (for example 100,000 customers)."), QStringLiteral("path")},
-        {QStringLiteral("repeat"), QStringLiteral("Runs of each measurement (default 3)."),
-         QStringLiteral("n"), QStringLiteral("3")},
-        // Used when the benchmark starts itself for one measurement.
-        {QStringLiteral("task"), QStringLiteral("(internal) One measurement."), QStringLiteral("name")},
-        {QStringLiteral("connect"), QStringLiteral("(internal) The Database key."), QStringLiteral("s")},
-        {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
-         QStringLiteral("dir")},
-        {QStringLiteral("server"), QStringLiteral("(internal) Through the server.")},
-    });
-    parser.process(app);
-
-    try {
-        if (parser.value(QStringLiteral("task")) == QLatin1String("isql"))
-            return runIsqlTask(parser);
-        if (parser.value(QStringLiteral("task")) == QLatin1String("drop"))
-            return runDropTask(parser);
-        return runBenchmarks(parser);
-    } catch (const std::exception& e) {
-        QTextStream(stderr) << "startup_bench: " << QString::fromUtf8(e.what()) << Qt::endl;
-        return 1;
-    }
+    return BenchMain::main(
+        argc, argv,
+        {.name = QStringLiteral("startup_bench"),
+         .description = QStringLiteral(
+             "Times the program's start-up with every customer listed, and a view switch, beside isql-fb "
+             "fetching the same rows. KOVRIN_BENCH_SERVER=localhost and KOVRIN_BENCH_PASSWORD add runs "
+             "through a Firebird server."),
+         .options =
+             {
+                 BenchMain::databaseOption(),
+                 {QStringLiteral("repeat"), QStringLiteral("Runs of each measurement (default 3)."),
+                  QStringLiteral("n"), QStringLiteral("3")},
+                 // Used when the benchmark starts itself for one measurement.
+                 {QStringLiteral("task"), QStringLiteral("(internal) One measurement."),
+                  QStringLiteral("name")},
+                 {QStringLiteral("connect"), QStringLiteral("(internal) The Database key."),
+                  QStringLiteral("s")},
+                 {QStringLiteral("settings"), QStringLiteral("(internal) The settings folder."),
+                  QStringLiteral("dir")},
+                 {QStringLiteral("server"), QStringLiteral("(internal) Through the server.")},
+             },
+         .run =
+             [](const QCommandLineParser& parser) {
+                 if (parser.value(QStringLiteral("task")) == QLatin1String("isql"))
+                     return runIsqlTask(parser);
+                 if (parser.value(QStringLiteral("task")) == QLatin1String("drop"))
+                     return runDropTask(parser);
+                 return runBenchmarks(parser);
+             },
+         // The start-up task makes the program's own application object.
+         .ownApplicationTasks = {{QStringLiteral("startup"), runStartupTask}}});
 }

@@ -5,7 +5,7 @@
 namespace CustomerRecord {
 namespace {
 
-using Kind = ds::Field::Kind;
+using Kind = ds::FieldKind;
 
 ds::Field::Definition text(const char* name, int size, const char* label, int width, bool required = false)
 {

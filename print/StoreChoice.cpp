@@ -17,7 +17,7 @@ void defineFields(ds::ClientDataSet& record)
     for (int i = 0; i < kFieldCount; ++i) {
         ds::Field::Definition def;
         def.name = QStringLiteral("Field%1").arg(i);
-        def.kind = i == kMemoField ? ds::Field::Kind::Memo : ds::Field::Kind::Text;
+        def.kind = i == kMemoField ? ds::FieldKind::Memo : ds::FieldKind::Text;
         def.size = i == kMemoField ? 0 : kTextSize;
         record.addField(def);
     }

@@ -13,7 +13,7 @@ packages=(
     libzint-dev                       # barcodes in the previewer's templates
     fonts-arphic-uming fonts-noto-cjk # Traditional Chinese faces
     xvfb xauth imagemagick            # a virtual display and its screenshot for ./run.sh
-    poppler-utils                     # pdftoppm, to turn printed pages into pictures
+    poppler-utils                     # pdftotext and pdftoppm: the layout and previewer tests read PDFs
     "$@"
 )
 

@@ -1,6 +1,10 @@
 #include "core/Big5Codec.h"
 
+#include "core/Exception.h"
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <vector>
@@ -33,8 +37,12 @@ struct Tables
     Tables()
     {
         iconv_t cd = iconv_open("UTF-16LE", "BIG5");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            return;
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            const int error = errno;
+            throw Exception(QStringLiteral("Cannot convert Big5 text: the system's character set "
+                                           "converter (iconv) has no BIG5 (%1)")
+                                .arg(QString::fromLocal8Bit(std::strerror(error))));
+        }
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 if (!isTrailByte(uchar(trail)))
@@ -58,6 +66,7 @@ struct Tables
     }
 };
 
+// A failed build throws out of the initialisation, which the next use then tries again.
 const Tables& tables()
 {
     static const Tables instance;
@@ -65,6 +74,11 @@ const Tables& tables()
 }
 
 } // namespace
+
+void Big5Codec::requireConverter()
+{
+    tables();
+}
 
 QString Big5Codec::decode(QByteArrayView bytes)
 {
@@ -133,6 +147,20 @@ qsizetype Big5Codec::wholeCharPrefix(QByteArrayView bytes, qsizetype maxBytes)
         i += width;
     }
     return i;
+}
+
+qsizetype Big5Codec::fittingLength(QStringView text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype width = text[i].unicode() < 0x80 ? 1 : 2;
+        if (bytes + width > maxBytes)
+            return i;
+        bytes += width;
+        if (text[i].isHighSurrogate() && i + 1 < text.size())
+            ++i; // a character outside the basic plane: both halves go or stay together
+    }
+    return text.size();
 }
 
 } // namespace kovrin

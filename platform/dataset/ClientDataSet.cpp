@@ -69,63 +69,40 @@ FieldKind fieldKindOf(dbx::driver::ColumnKind kind)
 }
 
 // Whether a column can feed a field of the given kind.
-bool fits(Field::Kind field, FieldKind column)
+bool fits(FieldKind field, FieldKind column)
 {
     switch (field) {
-    case Field::Kind::Text:
+    case FieldKind::Text:
         return column == FieldKind::Text || column == FieldKind::FixedText;
-    case Field::Kind::Memo:
+    case FieldKind::Memo:
         return column == FieldKind::Memo;
-    case Field::Kind::Float:
+    case FieldKind::Float:
         return column == FieldKind::Float;
-    case Field::Kind::Integer:
+    case FieldKind::Integer:
         return column == FieldKind::Integer;
+    default:
+        return false;
     }
-    return false;
 }
 
-FieldKind columnKindFor(Field::Kind kind)
-{
-    switch (kind) {
-    case Field::Kind::Text:
-        return FieldKind::Text;
-    case Field::Kind::Memo:
-        return FieldKind::Memo;
-    case Field::Kind::Float:
-        return FieldKind::Float;
-    case Field::Kind::Integer:
-        return FieldKind::Integer;
-    }
-    return FieldKind::Text;
-}
-
-Field::Kind fieldKindFor(FieldKind kind)
+FieldKind fieldKindFor(FieldKind kind)
 {
     switch (kind) {
     case FieldKind::Memo:
-        return Field::Kind::Memo;
+        return FieldKind::Memo;
     case FieldKind::Float:
-        return Field::Kind::Float;
+        return FieldKind::Float;
     case FieldKind::Integer:
-        return Field::Kind::Integer;
+        return FieldKind::Integer;
     default:
-        return Field::Kind::Text;
+        return FieldKind::Text;
     }
 }
 
 // The longest prefix of text that fits size bytes of Big5, never splitting a character.
 QString cutToBig5Size(const QString& text, int size)
 {
-    int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int width = text[i].unicode() < 0x80 ? 1 : 2;
-        if (bytes + width > size)
-            return text.left(i);
-        bytes += width;
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            ++i; // a character outside the basic plane: both halves go or stay together
-    }
-    return text;
+    return text.left(kovrin::Big5Codec::fittingLength(text, size));
 }
 
 } // namespace
@@ -203,6 +180,10 @@ void ClientDataSet::fail(const QString& message) const
 
 Field& ClientDataSet::addField(Field::Definition definition)
 {
+    if (definition.kind != FieldKind::Text && definition.kind != FieldKind::Memo &&
+        definition.kind != FieldKind::Float && definition.kind != FieldKind::Integer)
+        fail(QStringLiteral("Field '%1' cannot be of kind %2")
+                 .arg(definition.name, fieldKindName(definition.kind)));
     m_fields.push_back(std::make_unique<Field>(*this, std::move(definition)));
     return *m_fields.back();
 }
@@ -307,7 +288,7 @@ void ClientDataSet::bindFields()
                      .arg(f->displayName(), f->kindName(), fieldKindName(column.kind)));
         // A narrower text column narrows the field; a wider one is taken as it is.
         f->m_size = f->m_def.size;
-        if (f->kind() == Field::Kind::Text && column.size > 0 && (f->m_size <= 0 || column.size < f->m_size))
+        if (f->kind() == FieldKind::Text && column.size > 0 && (f->m_size <= 0 || column.size < f->m_size))
             f->m_size = column.size;
     }
 }
@@ -322,8 +303,8 @@ void ClientDataSet::createDataSet()
         Field& f = *m_fields[i];
         ColumnDefinition column;
         column.name = f.name();
-        column.kind = columnKindFor(f.kind());
-        column.size = f.kind() == Field::Kind::Text ? f.m_def.size : 0;
+        column.kind = f.kind();
+        column.size = f.kind() == FieldKind::Text ? f.m_def.size : 0;
         m_columns.push_back(column);
         f.m_column = int(i);
         f.m_size = f.m_def.size;
@@ -477,7 +458,7 @@ QString ClientDataSet::text(int row, const Field& field) const
     const FieldKind kind = m_columns[std::size_t(field.m_column)].kind;
     // A text field shows at most its size, as a wider column (or a blank-padded CHAR) may
     // hold more than the field does.
-    if (field.kind() == Field::Kind::Text && field.size() > 0 && value) {
+    if (field.kind() == FieldKind::Text && field.size() > 0 && value) {
         if (m_encoding == dbx::TextEncoding::Big5)
             value->truncate(kovrin::Big5Codec::wholeCharPrefix(*value, field.size()));
         else
@@ -693,10 +674,10 @@ void ClientDataSet::setFieldText(Field& field, const QString& text)
 {
     requireEditing();
     switch (field.kind()) {
-    case Field::Kind::Text:
-    case Field::Kind::Memo: {
+    case FieldKind::Text:
+    case FieldKind::Memo: {
         const QString kept =
-            field.kind() == Field::Kind::Text && field.size() > 0 ? cutToBig5Size(text, field.size()) : text;
+            field.kind() == FieldKind::Text && field.size() > 0 ? cutToBig5Size(text, field.size()) : text;
         if (m_encoding == dbx::TextEncoding::Utf8) {
             storeCell(field, kept.toUtf8());
             return;
@@ -710,7 +691,7 @@ void ClientDataSet::setFieldText(Field& field, const QString& text)
         storeCell(field, *std::move(bytes));
         return;
     }
-    case Field::Kind::Float: {
+    case FieldKind::Float: {
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty()) {
             storeCell(field, std::nullopt);
@@ -723,7 +704,7 @@ void ClientDataSet::setFieldText(Field& field, const QString& text)
         storeCell(field, QByteArray(asBytes(value).data(), sizeof value));
         return;
     }
-    case Field::Kind::Integer: {
+    case FieldKind::Integer: {
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty()) {
             storeCell(field, std::nullopt);
@@ -736,6 +717,8 @@ void ClientDataSet::setFieldText(Field& field, const QString& text)
         storeCell(field, QByteArray(asBytes(value).data(), sizeof value));
         return;
     }
+    default:
+        return; // addField() takes no other kind
     }
 }
 

@@ -178,7 +178,7 @@ void DataSetSaver::save(ClientDataSet& dataSet, const QString& fileName)
     std::vector<qsizetype> cutAt(columns.size(), -1);
     for (std::size_t i = 0; i < columns.size() && !utf8; ++i) {
         const Field* shown = dataSet.findField(columns[i].name);
-        if (shown && shown->kind() == Field::Kind::Text && shown->size() > 0)
+        if (shown && shown->kind() == FieldKind::Text && shown->size() > 0)
             cutAt[i] = shown->size();
     }
     static const Big5ToUtf8 big5ToUtf8;

@@ -19,13 +19,9 @@ public:
 
     void setDataSet(ClientDataSet* dataSet) { m_dataSet = dataSet; }
     ClientDataSet* dataSet() const { return m_dataSet; }
-    /// Whether a control may start editing the data set on its own when a value is changed.
-    bool autoEdit() const { return m_autoEdit; }
-    void setAutoEdit(bool autoEdit) { m_autoEdit = autoEdit; }
 
 private:
     ClientDataSet* m_dataSet = nullptr;
-    bool m_autoEdit = true;
 };
 
 } // namespace ds

@@ -12,7 +12,7 @@ int Field::displayWidth() const
 {
     if (m_def.displayWidth > 0)
         return m_def.displayWidth;
-    return m_def.kind == Kind::Text && m_size > 0 ? m_size : 10;
+    return m_def.kind == FieldKind::Text && m_size > 0 ? m_size : 10;
 }
 
 int Field::index() const
@@ -27,17 +27,7 @@ void Field::setIndex(int position)
 
 QString Field::kindName() const
 {
-    switch (m_def.kind) {
-    case Kind::Text:
-        return QStringLiteral("String");
-    case Kind::Memo:
-        return QStringLiteral("Memo");
-    case Kind::Float:
-        return QStringLiteral("Float");
-    case Kind::Integer:
-        return QStringLiteral("Integer");
-    }
-    return {};
+    return fieldKindName(m_def.kind);
 }
 
 bool Field::isNull() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataset/FieldKind.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,12 +15,11 @@ class ClientDataSet;
 class Field
 {
 public:
-    enum class Kind { Text, Memo, Float, Integer };
-
+    /// kind is one of Text, Memo, Float and Integer.
     struct Definition
     {
         QString name;
-        Kind kind = Kind::Text;
+        FieldKind kind = FieldKind::Text;
         int size = 0; ///< Big5 bytes, for text fields
         bool required = false;
         QString displayLabel;
@@ -28,8 +29,8 @@ public:
     Field(ClientDataSet& dataSet, Definition definition);
 
     const QString& name() const { return m_def.name; }
-    Kind kind() const { return m_def.kind; }
-    bool isNumeric() const { return m_def.kind == Kind::Float || m_def.kind == Kind::Integer; }
+    FieldKind kind() const { return m_def.kind; }
+    bool isNumeric() const { return m_def.kind == FieldKind::Float || m_def.kind == FieldKind::Integer; }
     /// The size in Big5 bytes: the declared one, or a narrower column's once opened.
     int size() const { return m_size; }
     bool required() const { return m_def.required; }

@@ -13,14 +13,6 @@
 namespace dbx {
 namespace {
 
-// Where the per-user settings name the two settings files.
-QString registeredFile(const QString& valueName)
-{
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Borland"),
-                             QStringLiteral("DBExpress"));
-    return settings.value(valueName).toString();
-}
-
 IniFile loadSettingsFile(const QString& path)
 {
     QString reason;
@@ -80,23 +72,37 @@ QString SqlConnection::programDir() const
     return QCoreApplication::applicationDirPath() + QDir::separator();
 }
 
+QString SqlConnection::settingsFile(const QString& registryValue, const QString& fileName) const
+{
+    // The per-user settings may name the file; else it lies in the program folder.
+    if (!m_place.userOrganization.isEmpty()) {
+        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_place.userOrganization,
+                                 m_place.userApplication);
+        const QString registered = settings.value(registryValue).toString();
+        if (!registered.isEmpty())
+            return registered;
+    }
+    return programDir() + fileName;
+}
+
 void SqlConnection::open()
 {
     close();
-    QString connectionFile = registeredFile(QStringLiteral("Connection Registry File"));
-    if (connectionFile.isEmpty())
-        connectionFile = programDir() + QStringLiteral("dbxconnections.ini");
+    if (m_place.section.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("%1: no section of the connection settings file given").arg(m_name));
+    const QString connectionFile =
+        settingsFile(QStringLiteral("Connection Registry File"), QStringLiteral("dbxconnections.ini"));
     const IniFile connections = loadSettingsFile(connectionFile);
     // Connecting replaces every setting with the section's lines.
-    m_params = ConnectionParams(connections.entries(QStringLiteral("Tolmar")), connectionFile);
+    m_params = ConnectionParams(connections.entries(m_place.section), connectionFile);
 
     const QString driverName = m_params.value(QStringLiteral("DriverName")).trimmed();
     if (driverName.isEmpty())
         throw EDatabaseError(QStringLiteral("Missing DriverName property"));
 
-    QString driverFile = registeredFile(QStringLiteral("Driver Registry File"));
-    if (driverFile.isEmpty())
-        driverFile = programDir() + QStringLiteral("dbxdrivers.ini");
+    const QString driverFile =
+        settingsFile(QStringLiteral("Driver Registry File"), QStringLiteral("dbxdrivers.ini"));
     const ConnectionParams driverParams(loadSettingsFile(driverFile).entries(driverName), driverFile);
 
     const QString database = m_params.value(QStringLiteral("Database")).trimmed();

@@ -14,11 +14,22 @@ namespace dbx {
 /// How the connection's texts are encoded on the wire and in fetched rows.
 enum class TextEncoding { Big5, Utf8 };
 
+/// Where a program keeps its connection settings: the section of the connection settings file
+/// that describes its connection, and the per-user settings store (organisation and application,
+/// as QSettings names them) that may name the two settings files elsewhere than the program
+/// folder. Without a store, the files in the program folder are read.
+struct SettingsPlace
+{
+    QString section;
+    QString userOrganization;
+    QString userApplication;
+};
+
 /// The program's one link to its database.
 ///
-/// Connecting reads section Tolmar of the connection settings file and the driver section it
-/// names, loads the driver library and lets it connect. Every statement then runs in a
-/// transaction of its own that commits when it is done.
+/// Connecting reads the program's section of the connection settings file (see SettingsPlace)
+/// and the driver section it names, loads the driver library and lets it connect. Every statement then runs
+/// in a transaction of its own that commits when it is done.
 ///
 /// A connection that was lost (the server restarted, the network failed) is made again with the
 /// same settings by the next statement, once. A statement that failed because the connection
@@ -38,6 +49,10 @@ public:
     /// library are looked for; the running program's folder unless set.
     void setProgramDir(const QString& dir) { m_programDir = dir; }
     QString programDir() const;
+
+    /// Where the settings are; to be given before open().
+    void setSettingsPlace(SettingsPlace place) { m_place = std::move(place); }
+    const SettingsPlace& settingsPlace() const { return m_place; }
 
     /// Connects as the settings say; throws EDatabaseError with the operator's message.
     void open();
@@ -66,12 +81,14 @@ private:
     driver::Connection& connection();
     void run(const std::function<void(driver::Connection&)>& statement);
     void connectDriver();
+    QString settingsFile(const QString& registryValue, const QString& fileName) const;
     QByteArray encodeStatement(const QString& sql) const;
     std::unique_ptr<driver::Driver> loadDriver(const QString& libraryName, const QString& vendorLib,
                                                const QString& entryPoint);
 
     QString m_name;
     QString m_programDir;
+    SettingsPlace m_place;
     ConnectionParams m_params;
     TextEncoding m_encoding = TextEncoding::Big5;
     driver::ConnectParams m_connectParams;

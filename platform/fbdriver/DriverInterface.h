@@ -11,8 +11,4 @@
 #pragma GCC visibility pop
 #endif
 
-#if defined(_WIN32)
-#define FBDRIVER_EXPORT __declspec(dllexport)
-#else
 #define FBDRIVER_EXPORT __attribute__((visibility("default")))
-#endif

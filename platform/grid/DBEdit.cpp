@@ -97,8 +97,7 @@ void DBEdit::load()
 void DBEdit::updateReadOnly()
 {
     const ds::Field* f = field();
-    setReadOnly(m_dataReadOnly || !f || f->isReadOnly() || !f->dataSet().canModify() ||
-                (!m_source->autoEdit() && !f->dataSet().isEditing()));
+    setReadOnly(m_dataReadOnly || !f || f->isReadOnly() || !f->dataSet().canModify());
 }
 
 void DBEdit::textEditedByOperator()
@@ -109,10 +108,6 @@ void DBEdit::textEditedByOperator()
     ds::ClientDataSet& data = f->dataSet();
     if (data.isEditing())
         return;
-    if (!m_source->autoEdit()) {
-        setText(m_loadedText);
-        return;
-    }
     try {
         m_writing = true; // starting the edit re-announces the row; keep what was typed
         data.edit();

@@ -362,7 +362,7 @@ DBGrid::CellKind DBGrid::cellKind(int column) const
         if (customEditor(column))
             return CellKind::CustomEdit;
     }
-    return f->kind() == ds::Field::Kind::Memo ? CellKind::Memo : CellKind::Ordinary;
+    return f->kind() == ds::FieldKind::Memo ? CellKind::Memo : CellKind::Ordinary;
 }
 
 bool DBGrid::isColumnReadOnly(int column) const
@@ -618,8 +618,7 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
 bool DBGrid::canStartEdit() const
 {
     const ds::ClientDataSet* data = dataSet();
-    return (m_options & dgEditing) && data && data->canModify() &&
-           (data->isEditing() || m_source->autoEdit());
+    return (m_options & dgEditing) && data && data->canModify();
 }
 
 bool DBGrid::canEditCell(int column) const

@@ -1,5 +1,6 @@
 #include "grid/FieldTextValidator.h"
 
+#include "core/Big5Codec.h"
 #include "dataset/Field.h"
 
 namespace grid {
@@ -7,32 +8,21 @@ namespace grid {
 FieldTextValidator::FieldTextValidator(const ds::Field& field, QObject* parent) : QValidator(parent)
 {
     switch (field.kind()) {
-    case ds::Field::Kind::Text:
+    case ds::FieldKind::Text:
         if (field.size() > 0) {
             m_rule = Rule::TextSize;
             m_size = field.size();
         }
         break;
-    case ds::Field::Kind::Float:
+    case ds::FieldKind::Float:
         m_rule = Rule::FloatChars;
         break;
-    case ds::Field::Kind::Integer:
+    case ds::FieldKind::Integer:
         m_rule = Rule::IntegerChars;
         break;
-    case ds::Field::Kind::Memo:
+    default:
         break;
     }
-}
-
-int FieldTextValidator::big5Length(QStringView text)
-{
-    int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        bytes += text[i].unicode() < 0x80 ? 1 : 2;
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            ++i;
-    }
-    return bytes;
 }
 
 QValidator::State FieldTextValidator::validate(QString& input, int&) const
@@ -47,7 +37,7 @@ QValidator::State FieldTextValidator::validate(QString& input, int&) const
     case Rule::Any:
         return Acceptable;
     case Rule::TextSize:
-        return big5Length(input) <= m_size ? Acceptable : Invalid;
+        return kovrin::Big5Codec::fittingLength(input, m_size) == input.size() ? Acceptable : Invalid;
     case Rule::FloatChars:
         return onlyOf(QLatin1String("+-0123456789.eE")) ? Acceptable : Invalid;
     case Rule::IntegerChars:

@@ -19,9 +19,6 @@ public:
 
     State validate(QString& input, int& pos) const override;
 
-    /// The Big5 bytes text takes: one for ASCII, two for every other character.
-    static int big5Length(QStringView text);
-
 private:
     enum class Rule { Any, TextSize, FloatChars, IntegerChars };
     Rule m_rule = Rule::Any;

@@ -77,6 +77,29 @@ private slots:
         QCOMPARE(Big5Codec::wholeCharPrefix(bytes, max), expected);
     }
 
+    void fittingLengthCountsBig5BytesAndKeepsCharactersWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ascii fits") << QStringLiteral("ABC") << 3 << 3;
+        QTest::newRow("ascii cut") << QStringLiteral("ABC") << 2 << 2;
+        QTest::newRow("hanzi fit") << QStringLiteral("客戶") << 4 << 2;
+        QTest::newRow("hanzi cut before the half") << QStringLiteral("客戶") << 3 << 1;
+        QTest::newRow("mixed") << QStringLiteral("A客B") << 3 << 2;
+        QTest::newRow("outside the basic plane kept whole") << QStringLiteral("A😀") << 2 << 1;
+        QTest::newRow("outside the basic plane fits") << QStringLiteral("A😀") << 3 << 3;
+        QTest::newRow("empty") << QString() << 0 << 0;
+        QTest::newRow("zero") << QStringLiteral("客") << 0 << 0;
+    }
+    void fittingLengthCountsBig5BytesAndKeepsCharactersWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, max);
+        QFETCH(int, expected);
+        QCOMPARE(Big5Codec::fittingLength(text, max), expected);
+    }
+
     void exceptionKnowsItsClassAndWhereItWasRaised()
     {
         try {

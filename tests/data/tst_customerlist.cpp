@@ -42,6 +42,7 @@ struct CustomerList
             SelectionWriter::write(sqlQuery2, *customers);
         });
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
     }
     void open()
     {
@@ -97,6 +98,7 @@ struct Desk
         CustomerRecord::declareFields(*customers);
         customers->setBeforePost([this] { SelectionWriter::write(sqlQuery2, *customers); });
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
         customers->open();
     }

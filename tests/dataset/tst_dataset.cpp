@@ -19,6 +19,7 @@
 
 using ds::ClientDataSet;
 using ds::Field;
+using ds::FieldKind;
 using State = ds::ClientDataSet::State;
 
 namespace {
@@ -67,6 +68,7 @@ struct PeopleDatabase
     PeopleDatabase()
     {
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         query.setSql(QStringLiteral("select * from PEOPLE order by ID"));
     }
 };
@@ -100,12 +102,12 @@ struct Chain
     }
     void declareFields()
     {
-        dataSet->addField({QStringLiteral("FLAG"), Field::Kind::Text, 1, false, QStringLiteral("選擇"), 4});
-        dataSet->addField({QStringLiteral("MEMO"), Field::Kind::Memo, 0, false, {}, 10});
-        dataSet->addField({QStringLiteral("ID"), Field::Kind::Text, 10, true, QStringLiteral("代號"), 10});
-        dataSet->addField({QStringLiteral("NAME"), Field::Kind::Text, 50, false, QStringLiteral("名稱"), 20});
-        dataSet->addField({QStringLiteral("RATE"), Field::Kind::Float, 0, false, {}, 10});
-        dataSet->addField({QStringLiteral("DAYS"), Field::Kind::Integer, 0, false, {}, 10});
+        dataSet->addField({QStringLiteral("FLAG"), FieldKind::Text, 1, false, QStringLiteral("選擇"), 4});
+        dataSet->addField({QStringLiteral("MEMO"), FieldKind::Memo, 0, false, {}, 10});
+        dataSet->addField({QStringLiteral("ID"), FieldKind::Text, 10, true, QStringLiteral("代號"), 10});
+        dataSet->addField({QStringLiteral("NAME"), FieldKind::Text, 50, false, QStringLiteral("名稱"), 20});
+        dataSet->addField({QStringLiteral("RATE"), FieldKind::Float, 0, false, {}, 10});
+        dataSet->addField({QStringLiteral("DAYS"), FieldKind::Integer, 0, false, {}, 10});
     }
     void open()
     {
@@ -175,15 +177,15 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing, labelled") << "PHONE" << int(Field::Kind::Text) << "電話"
+        QTest::newRow("missing, labelled") << "PHONE" << int(FieldKind::Text) << "電話"
                                            << "CDS_People: Field '電話' not found";
-        QTest::newRow("missing, unlabelled") << "PHONE" << int(Field::Kind::Text) << ""
+        QTest::newRow("missing, unlabelled") << "PHONE" << int(FieldKind::Text) << ""
                                              << "CDS_People: Field 'PHONE' not found";
         QTest::newRow("decimal for float")
-            << "PRICE" << int(Field::Kind::Float) << ""
+            << "PRICE" << int(FieldKind::Float) << ""
             << "CDS_People: Type mismatch for field 'PRICE', expecting: Float actual: BCD";
         QTest::newRow("text for memo")
-            << "EXTRA" << int(Field::Kind::Memo) << "附註"
+            << "EXTRA" << int(FieldKind::Memo) << "附註"
             << "CDS_People: Type mismatch for field '附註', expecting: Memo actual: String";
     }
     void openFailsOnColumnsThatDoNotFit()
@@ -194,10 +196,21 @@ private slots:
         QFETCH(QString, expected);
         Chain c;
         c.declareFields();
-        c.dataSet->addField({name, Field::Kind(kind), 20, false, label, 10});
+        c.dataSet->addField({name, FieldKind(kind), 20, false, label, 10});
         QCOMPARE(failureOf([&] { c.dataSet->open(); }), expected);
         QVERIFY(!c.dataSet->isActive());
         QCOMPARE(c.dataSet->rowCount(), 0);
+    }
+
+    void aFieldOfAColumnOnlyKindIsRefused()
+    {
+        // Fields are text, memo or numbers; dates and the like are columns only.
+        ClientDataSet d(QStringLiteral("CDS_People"));
+        QCOMPARE(failureOf([&] {
+                     d.addField({QStringLiteral("BORN"), FieldKind::Date, 0, false, {}, 10});
+                 }),
+                 QStringLiteral("CDS_People: Field 'BORN' cannot be of kind Date"));
+        QCOMPARE(d.fieldCount(), 0);
     }
 
     void commandTextReplacesTheProvidersAndCloseDropsChanges()
@@ -527,8 +540,8 @@ private slots:
     {
         QObject owner;
         ClientDataSet d(QStringLiteral("CDS"), &owner);
-        d.addField({QStringLiteral("Field0"), Field::Kind::Text, 50, false, {}, 0});
-        d.addField({QStringLiteral("Field1"), Field::Kind::Memo, 0, false, {}, 0});
+        d.addField({QStringLiteral("Field0"), FieldKind::Text, 50, false, {}, 0});
+        d.addField({QStringLiteral("Field1"), FieldKind::Memo, 0, false, {}, 0});
         d.createDataSet();
         QVERIFY(d.isActive());
         QCOMPARE(d.rowCount(), 0);

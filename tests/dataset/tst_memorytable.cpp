@@ -56,7 +56,7 @@ private slots:
         Chain c;
         c.provider->setRowSource(&table);
         // A blob column gets no field of its own making: the rows carry it without one.
-        c.dataSet->addField({u"ID"_s, ds::Field::Kind::Integer, 0, true, {}, 0});
+        c.dataSet->addField({u"ID"_s, ds::FieldKind::Integer, 0, true, {}, 0});
         c.dataSet->open();
         const ClientDataSet& d = *c.dataSet;
         QCOMPARE(d.rowCount(), 3);
@@ -90,9 +90,9 @@ private slots:
         table.addRow({{}, {}, {}, {}});
         Chain c;
         c.provider->setRowSource(&table);
-        c.dataSet->addField({u"NAME"_s, ds::Field::Kind::Text, 50, false, {}, 0});
-        c.dataSet->addField({u"FLAG"_s, ds::Field::Kind::Text, 2, false, {}, 0});
-        c.dataSet->addField({u"RATE"_s, ds::Field::Kind::Float, 0, false, {}, 0});
+        c.dataSet->addField({u"NAME"_s, ds::FieldKind::Text, 50, false, {}, 0});
+        c.dataSet->addField({u"FLAG"_s, ds::FieldKind::Text, 2, false, {}, 0});
+        c.dataSet->addField({u"RATE"_s, ds::FieldKind::Float, 0, false, {}, 0});
         c.dataSet->open();
         ClientDataSet& d = *c.dataSet;
         QCOMPARE(d.rowCount(), 2);

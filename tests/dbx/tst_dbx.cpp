@@ -56,6 +56,7 @@ private slots:
         ProgramFolder folder(db);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
         QVERIFY(connection.isConnected());
 
@@ -67,6 +68,33 @@ private slots:
         QVERIFY(query.value(1, 1).isNull());
     }
 
+    void readsTheSectionItIsGiven()
+    {
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        QFile file(folder.path() + QStringLiteral("dbxconnections.ini"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        folder.write(QStringLiteral("dbxconnections.ini"),
+                     QStringLiteral("[Tolmar]\nDriverName=Nowhere\n") +
+                         QString(text).replace(QStringLiteral("[Tolmar]"), QStringLiteral("[Desk 7]")));
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        connection.setSettingsPlace({QStringLiteral("Desk 7"), {}, {}});
+        connection.open();
+        QVERIFY(connection.isConnected());
+    }
+
+    void aConnectionWithoutItsSectionIsRefused()
+    {
+        SqlConnection connection(QStringLiteral("SQLConnection9"));
+        QCOMPARE(failureOf([&] { connection.open(); }),
+                 QStringLiteral("SQLConnection9: no section of the connection settings file given"));
+        QVERIFY(!connection.isConnected());
+    }
+
     void perUserSettingsNameTheFiles()
     {
         TestDatabase db(kSchema);
@@ -76,6 +104,7 @@ private slots:
         const UserSettings registered(elsewhere);
         SqlConnection connection;
         connection.setProgramDir(emptyProgramDir.path() + QLatin1Char('/'));
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
         QVERIFY(connection.isConnected());
     }
@@ -158,6 +187,7 @@ private slots:
             folder.write(file, content);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         QCOMPARE(failureOf([&] { connection.open(); }), expected.arg(folder.path()));
         QVERIFY(!connection.isConnected());
     }
@@ -169,6 +199,7 @@ private slots:
         ProgramFolder folder(db);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
 
         folder.write(
             QStringLiteral("dbxconnections.ini"),
@@ -201,6 +232,7 @@ private slots:
                 .arg(db.connectString().replace(db.filePath(), missing), db.password()));
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         const QString message = failureOf([&] { connection.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
         QVERIFY2(message.contains(missing), qPrintable(message));
@@ -221,6 +253,7 @@ private slots:
                          .arg(database));
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         QElapsedTimer waited;
         waited.start();
         QCOMPARE(failureOf([&] { connection.open(); }),
@@ -244,6 +277,7 @@ private slots:
                 .arg(db.connectString(), wrong));
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         const QString message = failureOf([&] { connection.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
         QVERIFY2(message.contains(QLatin1String("Your user name and password are not defined")),
@@ -258,6 +292,7 @@ private slots:
         ProgramFolder folder(db);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
 
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
@@ -299,6 +334,7 @@ private slots:
         ProgramFolder folder(db);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
         SqlQuery query(QStringLiteral("SQLQuery1"), &connection);
         query.setSql(QStringLiteral("select * from KINDS order by ID"));
@@ -337,6 +373,7 @@ private slots:
             folder.writeConnection(db, QStringLiteral("ServerCharSet=%1\n").arg(serverCharSet));
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
 
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
@@ -388,6 +425,7 @@ private slots:
         ProgramFolder folder(db);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
         update.setSql(QStringLiteral("UPDATE KINDS SET FLAG = :FLAG,MEMO=:MEMO  WHERE ID = :ID "));

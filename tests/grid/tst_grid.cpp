@@ -78,6 +78,7 @@ struct CustomerDatabase
     CustomerDatabase()
     {
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         sqlCust.setSql(CustomerRecord::kSelectAll);
     }
 };

@@ -47,6 +47,7 @@ struct KindsDatabase
     KindsDatabase()
     {
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         query.setSql(u"select * from KINDS order by ID"_s);
     }
 };
@@ -77,8 +78,8 @@ struct Kinds
     explicit Kinds(Rows rows = Rows::InMemory)
     {
         kinds->setProviderName(u"DSP_Kinds"_s);
-        kinds->addField({u"ID"_s, ds::Field::Kind::Integer, 0, true, {}, 0});
-        kinds->addField({u"NAME"_s, ds::Field::Kind::Text, 20, false, {}, 0});
+        kinds->addField({u"ID"_s, ds::FieldKind::Integer, 0, true, {}, 0});
+        kinds->addField({u"NAME"_s, ds::FieldKind::Text, 20, false, {}, 0});
         if (rows == Rows::InMemory) {
             table = kindsInMemory();
             provider->setRowSource(table.get());
@@ -214,8 +215,8 @@ private slots:
     void aRecordMadeFromItsFieldsIsSavedWithThem()
     {
         ds::ClientDataSet record(u"CDS"_s);
-        record.addField({u"Field0"_s, ds::Field::Kind::Text, 50, false, {}, 0});
-        record.addField({u"Field1"_s, ds::Field::Kind::Memo, 0, false, {}, 0});
+        record.addField({u"Field0"_s, ds::FieldKind::Text, 50, false, {}, 0});
+        record.addField({u"Field1"_s, ds::FieldKind::Memo, 0, false, {}, 0});
         record.createDataSet();
         record.edit();
         record.field(0).setAsString(u"總店"_s);

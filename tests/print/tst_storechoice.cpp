@@ -35,6 +35,7 @@ struct Record
     explicit Record(const QString& script) : db(script)
     {
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         if (!db.isValid())
             return;
         connection.open();
@@ -68,7 +69,7 @@ private slots:
         QCOMPARE(r.failure, QString());
         QCOMPARE(r.record.fieldCount(), 26);
         QCOMPARE(r.record.field(25).name(), QStringLiteral("Field25"));
-        QCOMPARE(r.record.field(13).kind(), ds::Field::Kind::Memo);
+        QCOMPARE(r.record.field(13).kind(), ds::FieldKind::Memo);
         QCOMPARE(r.record.rowCount(), 1);
         QCOMPARE(r.record.state(), State::Browse);
         QCOMPARE(r.at(0), QStringLiteral("值0"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbx/SqlConnection.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -11,6 +13,13 @@ class ProgramFolder
 {
 public:
     explicit ProgramFolder(const TestDatabase& db);
+
+    /// Where the program's connection finds these files: their section, and the per-user
+    /// settings that UserSettings writes.
+    static dbx::SettingsPlace settingsPlace()
+    {
+        return {QStringLiteral("Tolmar"), QStringLiteral("Borland"), QStringLiteral("DBExpress")};
+    }
 
     /// The folder, with its trailing separator.
     QString path() const { return m_dir.path() + QLatin1Char('/'); }

@@ -5,16 +5,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString serverTempRoot()
 {
-    // The server runs as its own user: the folder must be reachable for it.
+    // The server runs as its own user: the folder must be reachable for it. Sticky, as /tmp is,
+    // so that nobody removes or renames another's test folder.
     const QString root = QStringLiteral("/tmp/kovrin-server-tests");
     QDir().mkpath(root);
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    ::chmod(QFile::encodeName(root).constData(), 01777);
     return root;
 }
 
