@@ -38,73 +38,6 @@ namespace {
 
 constexpr int TopPanelHeight = 49;
 
-// The grid's columns as the window was designed: field, width in characters, title, read-only
-// flag and column group, separated by tabs.
-const QString kGridColumns = QString::fromUtf8("SELECT_YN\t4\t選擇\t\t\n"
-                                               "SMEMO2\t10\tSMEMO2\t\t\n"
-                                               "CUST_ID\t10\t客戶代號\t\t\n"
-                                               "CUST_NAME\t37\t客戶名稱\t\t\n"
-                                               "CUST_SNAME\t13\t客戶簡稱\t\t\n"
-                                               "INVO_HEAD\t30\t發票抬頭\t\t\n"
-                                               "CUST_CLASSID\t9\t客戶類別\t\t\n"
-                                               "CUST_CLASSNAME\t20\t類別名稱\t\t\n"
-                                               "BOSS\t20\t負責人\t\t\n"
-                                               "TEL_1\t20\t電話一\t\t\n"
-                                               "TEL_2\t20\t電話二\t\t\n"
-                                               "E_MAIL\t50\tE_MAIL\t\t\n"
-                                               "FAX\t20\t傳真\t\t\n"
-                                               "BUSINESS_NUM\t10\t統一編號\t\t\n"
-                                               "BUSINESS_ADD\t60\t發票地址\t\t\n"
-                                               "MAIL_NUM\t8\t郵遞區號\t\t\n"
-                                               "CORP_ADD\t60\t公司地址\t\t\n"
-                                               "FREI_ADD\t60\tFREI_ADD\t\t\n"
-                                               "BILL_ADD\t60\t帳單地址\t\t\n"
-                                               "CON_MAN\t20\tCON_MAN\t\t\n"
-                                               "CON_PHONE\t20\tCON_PHONE\t\t\n"
-                                               "CON_MPHONE\t20\tCON_MPHONE\t\t\n"
-                                               "SALES_ID\t10\tSALES_ID\t\t\n"
-                                               "SALES_NAME\t20\tSALES_NAME\t\t\n"
-                                               "CASH_DISCOUNT\t13\tCASH_DISCOUNT\t\t\n"
-                                               "TAX_KIND\t10\tTAX_KIND\t\t\n"
-                                               "BANK_ID\t20\tBANK_ID\t\t\n"
-                                               "BANK_NAME\t50\tBANK_NAME\t\t\n"
-                                               "ACC_UPPER\t10\tACC_UPPER\t\t\n"
-                                               "BILL_UPPER\t10\tBILL_UPPER\t\t\n"
-                                               "BEFORE_NOTREC\t13\tBEFORE_NOTREC\t\t\n"
-                                               "BEFORE_ADVREC\t13\tBEFORE_ADVREC\t\t\n"
-                                               "NOTREC\t10\tNOTREC\t\t\n"
-                                               "ADVREC\t10\tADVREC\t\t\n"
-                                               "NOT_PAYBILL\t11\tNOT_PAYBILL\t\t\n"
-                                               "REC_KIND\t10\tREC_KIND\t\t\n"
-                                               "FRI_KIND\t10\tFRI_KIND\t\t\n"
-                                               "CLOSE_ACC\t10\tCLOSE_ACC\t\t\n"
-                                               "CLOSE_ACCDATE\t13\tCLOSE_ACCDATE\t\t\n"
-                                               "REC_DAY\t10\tREC_DAY\t\t\n"
-                                               "STATE\t10\tSTATE\t\t\n"
-                                               "PRICE_FLAG\t10\tPRICE_FLAG\t\t\n"
-                                               "CR_DATE\t10\tCR_DATE\t\t\n"
-                                               "REMARK\t200\tREMARK\t\t\n"
-                                               "CHG_DATE\t10\tCHG_DATE\t\t\n"
-                                               "CHG_USER\t10\tCHG_USER\t\t\n"
-                                               "FREIGHT\t50\tFREIGHT\t\t\n"
-                                               "U_DIS\t10\tU_DIS\t\t\n"
-                                               "HEAD_NO\t10\tHEAD_NO\t\t\n"
-                                               "ACC_ID\t20\tACC_ID\t\t\n"
-                                               "ACC_ADVPR\t20\tACC_ADVPR\t\t\n"
-                                               "ACC_BILL\t20\tACC_BILL\t\t\n"
-                                               "SMEMO1\t10\tSMEMO1\t\t\n"
-                                               "TRAN_TYPEWEEK\t13\tTRAN_TYPEWEEK\t\t\n"
-                                               "TRAN_TYPEMONTH\t14\tTRAN_TYPEMONTH\t\t\n"
-                                               "CUST_ID2\t20\tCUST_ID2\t\t\n"
-                                               "CUST_IDAC\t10\tCUST_IDAC\t\t\n"
-                                               "ACC_LIMIT_DAY\t13\tACC_LIMIT_DAY\t\t\n"
-                                               "ACC_CASH\t20\tACC_CASH\t\t\n"
-                                               "ACC_TAX\t20\tACC_TAX\t\t\n"
-                                               "ACC_SALIN\t20\tACC_SALIN\t\t\n"
-                                               "ACC_SALBK\t20\tACC_SALBK\t\t\n"
-                                               "ACC_DIS\t20\tACC_DIS\t\t\n"
-                                               "ACC_D\t20\tACC_D\t\t\n"
-                                               "CHRCODE\t25\tCHRCODE\t\t\n");
 constexpr int BottomPanelHeight = 22;
 
 QFrame* makePanel(const QString& name, QWidget* parent)
@@ -258,7 +191,7 @@ void TFormKovrin::resolveReferences()
                                      grid::ecoSearchOwnerForm);
     wwDBGrid1->setControlType(
         {QStringLiteral("SELECT_YN;CheckBox;Y;N"), QStringLiteral("SMEMO2;CustomEdit;wwDBEdit1;T")});
-    wwDBGrid1->setSelected(kGridColumns.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    wwDBGrid1->setSelected(CustomerRecord::gridColumns());
     wwDBGrid1->setTitleLines(1);
     wwDBGrid1->setTitleAlignment(Qt::AlignLeft);
     wwDBGrid1->setTitleButtons(false);
