@@ -1,11 +1,10 @@
 #include "app/FrmKovrin.h"
 
 #include "app/Pictures.h"
+#include "data/CustomerList.h"
 #include "data/CustomerRecord.h"
-#include "data/SelectionWriter.h"
 #include "data/ViewFilter.h"
 #include "dataset/ClientDataSet.h"
-#include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
@@ -40,9 +39,9 @@ constexpr int TopPanelHeight = 49;
 
 constexpr int BottomPanelHeight = 22;
 
-QFrame* makePanel(const QString& name, QWidget* parent)
+std::unique_ptr<QFrame> makePanel(const QString& name, QWidget* parent)
 {
-    auto* panel = new QFrame(parent);
+    auto panel = std::make_unique<QFrame>(parent);
     panel->setObjectName(name);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
@@ -71,18 +70,6 @@ TFormKovrin::~TFormKovrin()
 {
     if (FormKovrin == this)
         FormKovrin = nullptr;
-    // Every component goes before the connection, which disconnects last.
-    delete Panel1;
-    delete Panel2;
-    delete Panel3;
-    delete CDS;
-    delete CDS_Cust;
-    delete DSP_Cust;
-    delete DataSource1;
-    SQLQuery2.reset();
-    SQLQuery1.reset();
-    SQL_Cust.reset();
-    SQLConnection1.reset();
 }
 
 void TFormKovrin::createControls()
@@ -99,7 +86,7 @@ void TFormKovrin::createControls()
 
     Panel1 = makePanel(QStringLiteral("Panel1"), this);
 
-    SpeedButton1 = new kovrin::SpeedButton(Panel1);
+    SpeedButton1 = new kovrin::SpeedButton(Panel1.get());
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(637, 9, 71, 33);
     SpeedButton1->setText(QStringLiteral("列印"));
@@ -107,7 +94,7 @@ void TFormKovrin::createControls()
     kovrin::Application::connectHandler(SpeedButton1, &kovrin::SpeedButton::clicked, this,
                                         &TFormKovrin::SpeedButton1Click);
 
-    SpeedButton2 = new kovrin::SpeedButton(Panel1);
+    SpeedButton2 = new kovrin::SpeedButton(Panel1.get());
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setGeometry(711, 9, 71, 33);
     SpeedButton2->setText(QStringLiteral("結束"));
@@ -115,7 +102,7 @@ void TFormKovrin::createControls()
     kovrin::Application::connectHandler(SpeedButton2, &kovrin::SpeedButton::clicked, this,
                                         &TFormKovrin::SpeedButton2Click);
 
-    RadioGroup1 = new kovrin::RadioGroup(Panel1);
+    RadioGroup1 = new kovrin::RadioGroup(Panel1.get());
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(13, 5, 164, 37);
     RadioGroup1->setTitle(QStringLiteral("顯示"));
@@ -125,7 +112,7 @@ void TFormKovrin::createControls()
     kovrin::Application::connectHandler(RadioGroup1, &kovrin::RadioGroup::clicked, this,
                                         &TFormKovrin::RadioGroup1Click);
 
-    RadioGroup2 = new kovrin::RadioGroup(Panel1);
+    RadioGroup2 = new kovrin::RadioGroup(Panel1.get());
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->setGeometry(181, 5, 453, 38);
     RadioGroup2->setTitle(QStringLiteral("列印"));
@@ -137,11 +124,11 @@ void TFormKovrin::createControls()
 
     Panel2 = makePanel(QStringLiteral("Panel2"), this);
 
-    wwDBGrid1 = new grid::DBGrid(Panel2);
+    wwDBGrid1 = new grid::DBGrid(Panel2.get());
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
 
     // The grid's editor for the memo column; the grid shows it in place of the cell.
-    wwDBEdit1 = new grid::DBEdit(Panel2);
+    wwDBEdit1 = new grid::DBEdit(Panel2.get());
     wwDBEdit1->setObjectName(QStringLiteral("wwDBEdit1"));
     wwDBEdit1->setGeometry(128, 40, 74, 16);
     wwDBEdit1->hide();
@@ -166,25 +153,19 @@ void TFormKovrin::createControls()
 void TFormKovrin::createDataComponents()
 {
     SQLConnection1 = std::make_unique<dbx::SqlConnection>(QStringLiteral("SQLConnection1"));
-    DataSource1 = new ds::DataSource(QStringLiteral("DataSource1"), this);
-    SQL_Cust = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQL_Cust"));
-    SQL_Cust->setSql(CustomerRecord::kSelectAll);
-    DSP_Cust = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), this);
-    CDS_Cust = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), this);
-    CDS_Cust->setProviderName(QStringLiteral("DSP_Cust"));
-    CustomerRecord::declareFields(*CDS_Cust);
-    CDS_Cust->setBeforePost([this] { CDS_CustBeforePost(); });
-    CDS = new ds::ClientDataSet(QStringLiteral("CDS"), this);
-    SQLQuery1 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery1"));
-    SQLQuery2 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery2"));
+    DataSource1 = std::make_unique<ds::DataSource>(QStringLiteral("DataSource1"), this);
+    m_customerList = std::make_unique<CustomerList>(SQLConnection1.get(), this);
+    customers().setBeforePost([this] { CDS_CustBeforePost(); });
+    CDS = std::make_unique<ds::ClientDataSet>(QStringLiteral("CDS"), this);
+    SQLQuery1 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery1"), SQLConnection1.get());
 }
 
 void TFormKovrin::resolveReferences()
 {
-    DataSource1->setDataSet(CDS_Cust);
-    wwDBEdit1->setDataSource(DataSource1);
+    DataSource1->setDataSet(&customers());
+    wwDBEdit1->setDataSource(DataSource1.get());
     wwDBEdit1->setDataField(QStringLiteral("SMEMO2"));
-    wwDBGrid1->setDataSource(DataSource1);
+    wwDBGrid1->setDataSource(DataSource1.get());
     wwDBGrid1->setKeyOptions(grid::KeyOptions(grid::dgEnterToTab) | grid::dgAllowDelete |
                              grid::dgAllowInsert);
     wwDBGrid1->setEditControlOptions(grid::EditControlOptions(grid::ecoCheckboxSingleClick) |
@@ -199,10 +180,11 @@ void TFormKovrin::resolveReferences()
     wwDBGrid1->setTitleFont(font());
     wwDBGrid1->setFixedCols(0);
     wwDBGrid1->setShowHorzScrollBar(true);
-    DSP_Cust->setDataSet(SQL_Cust.get());
-    SQL_Cust->setConnection(SQLConnection1.get());
-    SQLQuery1->setConnection(SQLConnection1.get());
-    SQLQuery2->setConnection(SQLConnection1.get());
+}
+
+ds::ClientDataSet& TFormKovrin::customers() const
+{
+    return *m_customerList->dataSet();
 }
 
 void TFormKovrin::alignControls()
@@ -259,15 +241,15 @@ void TFormKovrin::closeEvent(QCloseEvent* event)
 
 bool TFormKovrin::canClose()
 {
-    if (!CDS_Cust->isActive())
+    if (!customers().isActive())
         return true;
     // Text still in an editor goes into the row first. A refused text is shown, the editor
     // keeps the focus and the window stays: the operator has something to correct.
     if (!m_unattended) {
-        CDS_Cust->updateRecord();
+        customers().updateRecord();
     } else {
         try {
-            CDS_Cust->updateRecord();
+            customers().updateRecord();
         } catch (const std::exception& e) {
             closingDropsRow(e);
             return true;
@@ -275,10 +257,10 @@ bool TFormKovrin::canClose()
     }
     // A changed row of the customer list is written before the window goes, so no tick is lost.
     // An unchanged edit, or a new row never written, goes with the list.
-    if (CDS_Cust->state() != ds::ClientDataSet::State::Edit || !CDS_Cust->isModified())
+    if (customers().state() != ds::ClientDataSet::State::Edit || !customers().isModified())
         return true;
     try {
-        CDS_Cust->post();
+        customers().post();
     } catch (const std::exception& e) {
         if (m_unattended) {
             closingDropsRow(e);
@@ -288,7 +270,7 @@ bool TFormKovrin::canClose()
         kovrin::Application::showException(e);
         if (!closeAnyway())
             return false;
-        CDS_Cust->cancel();
+        customers().cancel();
     }
     return true;
 }
@@ -310,7 +292,7 @@ void TFormKovrin::closingDropsRow(const std::exception& e)
     std::fprintf(stderr, "%s: the customer being edited could not be written and its change is dropped: %s\n",
                  qPrintable(kovrin::Application::title()), why.toLocal8Bit().constData());
     std::fflush(stderr);
-    CDS_Cust->cancel();
+    customers().cancel();
 }
 
 void TFormKovrin::closeUnattended(const QString& reason)
@@ -356,7 +338,7 @@ void TFormKovrin::applicationQuitting()
 void TFormKovrin::loaded()
 {
     SQLConnection1->open();
-    CDS_Cust->open();
+    customers().open();
     wwDBGrid1->loaded();
 }
 
@@ -367,12 +349,12 @@ void TFormKovrin::FormCreate()
 
 void TFormKovrin::RadioGroup1Click()
 {
-    ViewFilter::show(*CDS_Cust, RadioGroup1->itemIndex());
+    ViewFilter::show(customers(), RadioGroup1->itemIndex());
 }
 
 void TFormKovrin::SpeedButton1Click()
 {
-    PrintHandOff::print(SQLConnection1->programDir(), RadioGroup2->itemIndex(), *CDS_Cust, *CDS);
+    PrintHandOff::print(SQLConnection1->programDir(), RadioGroup2->itemIndex(), customers(), *CDS);
 }
 
 void TFormKovrin::SpeedButton2Click()
@@ -382,5 +364,5 @@ void TFormKovrin::SpeedButton2Click()
 
 void TFormKovrin::CDS_CustBeforePost()
 {
-    SelectionWriter::write(*SQLQuery2, *CDS_Cust);
+    m_customerList->writeSelection();
 }
