@@ -1,5 +1,5 @@
 #include "CustomerTables.h"
-#include "MessageBoxReader.h"
+#include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
 #include "UserSettings.h"
@@ -312,7 +312,7 @@ private slots:
     void failureWhileBuildingTheWindowEndsTheStartUp()
     {
         ShownWindows shown;
-        MessageBoxReader reader;
+        ModalAnswerer reader(ModalAnswerer::AcknowledgeMessageBoxes);
         QPointer<TFormKovrin> halfBuilt;
         const int exitCode = runMainWindow([&halfBuilt]() -> std::unique_ptr<QWidget> {
             auto window = std::make_unique<TFormKovrin>();
@@ -325,8 +325,8 @@ private slots:
         QVERIFY(!FormKovrin);
         QCOMPARE(shown.names, QStringList());
 
-        QCOMPARE(reader.boxes().size(), 1);
-        const auto& box = reader.boxes().constFirst();
+        QCOMPARE(reader.seen().size(), 1);
+        const auto& box = reader.seen().constFirst();
         QCOMPARE(box.caption, QStringLiteral("Application Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
