@@ -92,8 +92,9 @@ private:
     // Write the row's flag and memo back to the database.
     void CDS_CustBeforePost();
 
-    // Owned here in this order and destroyed in the reverse one: the controls go first, then
-    // the data components, and the connection, which disconnects, last.
+    // Owned here in this order and destroyed in the reverse one, before the window's own
+    // children go: the controls first, then the data components, and the connection, which
+    // disconnects, last. Those that are the window's children leave it as they go.
     std::unique_ptr<dbx::SqlConnection> SQLConnection1;
     std::unique_ptr<ds::DataSource> DataSource1;
     std::unique_ptr<CustomerList> m_customerList; ///< SQL_Cust, DSP_Cust, CDS_Cust, SQLQuery2
@@ -103,7 +104,7 @@ private:
     std::unique_ptr<QFrame> Panel2;
     std::unique_ptr<QFrame> Panel3;
 
-    // The controls on the panels, theirs.
+    // The controls on the panels, owned by them.
     kovrin::SpeedButton* SpeedButton1 = nullptr;
     kovrin::SpeedButton* SpeedButton2 = nullptr;
     kovrin::RadioGroup* RadioGroup1 = nullptr;

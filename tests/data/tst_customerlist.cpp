@@ -4,8 +4,10 @@
 #include "TestDatabase.h"
 #include "core/Big5Codec.h"
 #include "data/CustomerList.h"
+#include "data/CustomerRecord.h"
 #include "data/ViewFilter.h"
 #include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
 
@@ -99,6 +101,26 @@ class TestCustomerList : public QObject
     Q_OBJECT
 
 private slots:
+    void itsPartsAreLinkedAndNamedAsDesignedUnderTheirOwner()
+    {
+        dbx::SqlConnection connection;
+        QObject owner;
+        {
+            CustomerList list(&connection, &owner);
+            QCOMPARE(owner.findChild<ClientDataSet*>(QStringLiteral("CDS_Cust")), list.dataSet());
+            QCOMPARE(owner.findChild<ds::DataSetProvider*>(QStringLiteral("DSP_Cust")), list.provider());
+            QCOMPARE(list.provider()->dataSet(), list.query());
+            QVERIFY(list.dataSet()->providerName().isEmpty()); // handed over, not looked up by name
+            QCOMPARE(list.query()->name(), QStringLiteral("SQL_Cust"));
+            QCOMPARE(list.query()->sql(), CustomerRecord::kSelectAll);
+            QCOMPARE(list.query()->connection(), &connection);
+            QCOMPARE(list.writeBackQuery()->name(), QStringLiteral("SQLQuery2"));
+            QCOMPARE(list.writeBackQuery()->connection(), &connection);
+            QCOMPARE(list.dataSet()->fieldCount(), int(CustomerRecord::fields().size()));
+        }
+        QVERIFY(owner.children().isEmpty()); // the list took its parts with it
+    }
+
     void opensEveryCustomerByNumberWithTheRecordsFields()
     {
         ListOverFive list;
