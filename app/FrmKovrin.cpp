@@ -1,11 +1,10 @@
 #include "app/FrmKovrin.h"
 
 #include "app/Pictures.h"
+#include "data/CustomerList.h"
 #include "data/CustomerRecord.h"
-#include "data/SelectionWriter.h"
 #include "data/ViewFilter.h"
 #include "dataset/ClientDataSet.h"
-#include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
@@ -38,78 +37,11 @@ namespace {
 
 constexpr int TopPanelHeight = 49;
 
-// The grid's columns as the window was designed: field, width in characters, title, read-only
-// flag and column group, separated by tabs.
-const QString kGridColumns = QString::fromUtf8("SELECT_YN\t4\t選擇\t\t\n"
-                                               "SMEMO2\t10\tSMEMO2\t\t\n"
-                                               "CUST_ID\t10\t客戶代號\t\t\n"
-                                               "CUST_NAME\t37\t客戶名稱\t\t\n"
-                                               "CUST_SNAME\t13\t客戶簡稱\t\t\n"
-                                               "INVO_HEAD\t30\t發票抬頭\t\t\n"
-                                               "CUST_CLASSID\t9\t客戶類別\t\t\n"
-                                               "CUST_CLASSNAME\t20\t類別名稱\t\t\n"
-                                               "BOSS\t20\t負責人\t\t\n"
-                                               "TEL_1\t20\t電話一\t\t\n"
-                                               "TEL_2\t20\t電話二\t\t\n"
-                                               "E_MAIL\t50\tE_MAIL\t\t\n"
-                                               "FAX\t20\t傳真\t\t\n"
-                                               "BUSINESS_NUM\t10\t統一編號\t\t\n"
-                                               "BUSINESS_ADD\t60\t發票地址\t\t\n"
-                                               "MAIL_NUM\t8\t郵遞區號\t\t\n"
-                                               "CORP_ADD\t60\t公司地址\t\t\n"
-                                               "FREI_ADD\t60\tFREI_ADD\t\t\n"
-                                               "BILL_ADD\t60\t帳單地址\t\t\n"
-                                               "CON_MAN\t20\tCON_MAN\t\t\n"
-                                               "CON_PHONE\t20\tCON_PHONE\t\t\n"
-                                               "CON_MPHONE\t20\tCON_MPHONE\t\t\n"
-                                               "SALES_ID\t10\tSALES_ID\t\t\n"
-                                               "SALES_NAME\t20\tSALES_NAME\t\t\n"
-                                               "CASH_DISCOUNT\t13\tCASH_DISCOUNT\t\t\n"
-                                               "TAX_KIND\t10\tTAX_KIND\t\t\n"
-                                               "BANK_ID\t20\tBANK_ID\t\t\n"
-                                               "BANK_NAME\t50\tBANK_NAME\t\t\n"
-                                               "ACC_UPPER\t10\tACC_UPPER\t\t\n"
-                                               "BILL_UPPER\t10\tBILL_UPPER\t\t\n"
-                                               "BEFORE_NOTREC\t13\tBEFORE_NOTREC\t\t\n"
-                                               "BEFORE_ADVREC\t13\tBEFORE_ADVREC\t\t\n"
-                                               "NOTREC\t10\tNOTREC\t\t\n"
-                                               "ADVREC\t10\tADVREC\t\t\n"
-                                               "NOT_PAYBILL\t11\tNOT_PAYBILL\t\t\n"
-                                               "REC_KIND\t10\tREC_KIND\t\t\n"
-                                               "FRI_KIND\t10\tFRI_KIND\t\t\n"
-                                               "CLOSE_ACC\t10\tCLOSE_ACC\t\t\n"
-                                               "CLOSE_ACCDATE\t13\tCLOSE_ACCDATE\t\t\n"
-                                               "REC_DAY\t10\tREC_DAY\t\t\n"
-                                               "STATE\t10\tSTATE\t\t\n"
-                                               "PRICE_FLAG\t10\tPRICE_FLAG\t\t\n"
-                                               "CR_DATE\t10\tCR_DATE\t\t\n"
-                                               "REMARK\t200\tREMARK\t\t\n"
-                                               "CHG_DATE\t10\tCHG_DATE\t\t\n"
-                                               "CHG_USER\t10\tCHG_USER\t\t\n"
-                                               "FREIGHT\t50\tFREIGHT\t\t\n"
-                                               "U_DIS\t10\tU_DIS\t\t\n"
-                                               "HEAD_NO\t10\tHEAD_NO\t\t\n"
-                                               "ACC_ID\t20\tACC_ID\t\t\n"
-                                               "ACC_ADVPR\t20\tACC_ADVPR\t\t\n"
-                                               "ACC_BILL\t20\tACC_BILL\t\t\n"
-                                               "SMEMO1\t10\tSMEMO1\t\t\n"
-                                               "TRAN_TYPEWEEK\t13\tTRAN_TYPEWEEK\t\t\n"
-                                               "TRAN_TYPEMONTH\t14\tTRAN_TYPEMONTH\t\t\n"
-                                               "CUST_ID2\t20\tCUST_ID2\t\t\n"
-                                               "CUST_IDAC\t10\tCUST_IDAC\t\t\n"
-                                               "ACC_LIMIT_DAY\t13\tACC_LIMIT_DAY\t\t\n"
-                                               "ACC_CASH\t20\tACC_CASH\t\t\n"
-                                               "ACC_TAX\t20\tACC_TAX\t\t\n"
-                                               "ACC_SALIN\t20\tACC_SALIN\t\t\n"
-                                               "ACC_SALBK\t20\tACC_SALBK\t\t\n"
-                                               "ACC_DIS\t20\tACC_DIS\t\t\n"
-                                               "ACC_D\t20\tACC_D\t\t\n"
-                                               "CHRCODE\t25\tCHRCODE\t\t\n");
 constexpr int BottomPanelHeight = 22;
 
-QFrame* makePanel(const QString& name, QWidget* parent)
+std::unique_ptr<QFrame> makePanel(const QString& name, QWidget* parent)
 {
-    auto* panel = new QFrame(parent);
+    auto panel = std::make_unique<QFrame>(parent);
     panel->setObjectName(name);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
@@ -138,18 +70,6 @@ TFormKovrin::~TFormKovrin()
 {
     if (FormKovrin == this)
         FormKovrin = nullptr;
-    // Every component goes before the connection, which disconnects last.
-    delete Panel1;
-    delete Panel2;
-    delete Panel3;
-    delete CDS;
-    delete CDS_Cust;
-    delete DSP_Cust;
-    delete DataSource1;
-    SQLQuery2.reset();
-    SQLQuery1.reset();
-    SQL_Cust.reset();
-    SQLConnection1.reset();
 }
 
 void TFormKovrin::createControls()
@@ -166,7 +86,7 @@ void TFormKovrin::createControls()
 
     Panel1 = makePanel(QStringLiteral("Panel1"), this);
 
-    SpeedButton1 = new kovrin::SpeedButton(Panel1);
+    SpeedButton1 = new kovrin::SpeedButton(Panel1.get());
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(637, 9, 71, 33);
     SpeedButton1->setText(QStringLiteral("列印"));
@@ -174,7 +94,7 @@ void TFormKovrin::createControls()
     kovrin::Application::connectHandler(SpeedButton1, &kovrin::SpeedButton::clicked, this,
                                         &TFormKovrin::SpeedButton1Click);
 
-    SpeedButton2 = new kovrin::SpeedButton(Panel1);
+    SpeedButton2 = new kovrin::SpeedButton(Panel1.get());
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setGeometry(711, 9, 71, 33);
     SpeedButton2->setText(QStringLiteral("結束"));
@@ -182,7 +102,7 @@ void TFormKovrin::createControls()
     kovrin::Application::connectHandler(SpeedButton2, &kovrin::SpeedButton::clicked, this,
                                         &TFormKovrin::SpeedButton2Click);
 
-    RadioGroup1 = new kovrin::RadioGroup(Panel1);
+    RadioGroup1 = new kovrin::RadioGroup(Panel1.get());
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(13, 5, 164, 37);
     RadioGroup1->setTitle(QStringLiteral("顯示"));
@@ -192,7 +112,7 @@ void TFormKovrin::createControls()
     kovrin::Application::connectHandler(RadioGroup1, &kovrin::RadioGroup::clicked, this,
                                         &TFormKovrin::RadioGroup1Click);
 
-    RadioGroup2 = new kovrin::RadioGroup(Panel1);
+    RadioGroup2 = new kovrin::RadioGroup(Panel1.get());
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->setGeometry(181, 5, 453, 38);
     RadioGroup2->setTitle(QStringLiteral("列印"));
@@ -204,11 +124,11 @@ void TFormKovrin::createControls()
 
     Panel2 = makePanel(QStringLiteral("Panel2"), this);
 
-    wwDBGrid1 = new grid::DBGrid(Panel2);
+    wwDBGrid1 = new grid::DBGrid(Panel2.get());
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
 
     // The grid's editor for the memo column; the grid shows it in place of the cell.
-    wwDBEdit1 = new grid::DBEdit(Panel2);
+    wwDBEdit1 = new grid::DBEdit(Panel2.get());
     wwDBEdit1->setObjectName(QStringLiteral("wwDBEdit1"));
     wwDBEdit1->setGeometry(128, 40, 74, 16);
     wwDBEdit1->hide();
@@ -236,32 +156,26 @@ void TFormKovrin::createDataComponents()
     // The suite's connection name, and where its desks' per-user settings name the files.
     SQLConnection1->setSettingsPlace(
         {QStringLiteral("Tolmar"), QStringLiteral("Borland"), QStringLiteral("DBExpress")});
-    DataSource1 = new ds::DataSource(QStringLiteral("DataSource1"), this);
-    SQL_Cust = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQL_Cust"));
-    SQL_Cust->setSql(CustomerRecord::kSelectAll);
-    DSP_Cust = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), this);
-    CDS_Cust = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), this);
-    CDS_Cust->setProviderName(QStringLiteral("DSP_Cust"));
-    CustomerRecord::declareFields(*CDS_Cust);
-    CDS_Cust->setBeforePost([this] { CDS_CustBeforePost(); });
-    CDS = new ds::ClientDataSet(QStringLiteral("CDS"), this);
-    SQLQuery1 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery1"));
-    SQLQuery2 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery2"));
+    DataSource1 = std::make_unique<ds::DataSource>(QStringLiteral("DataSource1"), this);
+    m_customerList = std::make_unique<CustomerList>(SQLConnection1.get(), this);
+    customers().setBeforePost([this] { CDS_CustBeforePost(); });
+    CDS = std::make_unique<ds::ClientDataSet>(QStringLiteral("CDS"), this);
+    SQLQuery1 = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery1"), SQLConnection1.get());
 }
 
 void TFormKovrin::resolveReferences()
 {
-    DataSource1->setDataSet(CDS_Cust);
-    wwDBEdit1->setDataSource(DataSource1);
+    DataSource1->setDataSet(&customers());
+    wwDBEdit1->setDataSource(DataSource1.get());
     wwDBEdit1->setDataField(QStringLiteral("SMEMO2"));
-    wwDBGrid1->setDataSource(DataSource1);
+    wwDBGrid1->setDataSource(DataSource1.get());
     wwDBGrid1->setKeyOptions(grid::KeyOptions(grid::dgEnterToTab) | grid::dgAllowDelete |
                              grid::dgAllowInsert);
     wwDBGrid1->setEditControlOptions(grid::EditControlOptions(grid::ecoCheckboxSingleClick) |
                                      grid::ecoSearchOwnerForm);
     wwDBGrid1->setControlType(
         {QStringLiteral("SELECT_YN;CheckBox;Y;N"), QStringLiteral("SMEMO2;CustomEdit;wwDBEdit1;T")});
-    wwDBGrid1->setSelected(kGridColumns.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    wwDBGrid1->setSelected(CustomerRecord::gridColumns());
     wwDBGrid1->setTitleLines(1);
     wwDBGrid1->setTitleAlignment(Qt::AlignLeft);
     wwDBGrid1->setTitleButtons(false);
@@ -269,10 +183,11 @@ void TFormKovrin::resolveReferences()
     wwDBGrid1->setTitleFont(font());
     wwDBGrid1->setFixedCols(0);
     wwDBGrid1->setShowHorzScrollBar(true);
-    DSP_Cust->setDataSet(SQL_Cust.get());
-    SQL_Cust->setConnection(SQLConnection1.get());
-    SQLQuery1->setConnection(SQLConnection1.get());
-    SQLQuery2->setConnection(SQLConnection1.get());
+}
+
+ds::ClientDataSet& TFormKovrin::customers() const
+{
+    return *m_customerList->dataSet();
 }
 
 void TFormKovrin::alignControls()
@@ -329,15 +244,15 @@ void TFormKovrin::closeEvent(QCloseEvent* event)
 
 bool TFormKovrin::canClose()
 {
-    if (!CDS_Cust->isActive())
+    if (!customers().isActive())
         return true;
     // Text still in an editor goes into the row first. A refused text is shown, the editor
     // keeps the focus and the window stays: the operator has something to correct.
     if (!m_unattended) {
-        CDS_Cust->updateRecord();
+        customers().updateRecord();
     } else {
         try {
-            CDS_Cust->updateRecord();
+            customers().updateRecord();
         } catch (const std::exception& e) {
             closingDropsRow(e);
             return true;
@@ -345,10 +260,10 @@ bool TFormKovrin::canClose()
     }
     // A changed row of the customer list is written before the window goes, so no tick is lost.
     // An unchanged edit, or a new row never written, goes with the list.
-    if (CDS_Cust->state() != ds::ClientDataSet::State::Edit || !CDS_Cust->isModified())
+    if (customers().state() != ds::ClientDataSet::State::Edit || !customers().isModified())
         return true;
     try {
-        CDS_Cust->post();
+        customers().post();
     } catch (const std::exception& e) {
         if (m_unattended) {
             closingDropsRow(e);
@@ -358,7 +273,7 @@ bool TFormKovrin::canClose()
         kovrin::Application::showException(e);
         if (!closeAnyway())
             return false;
-        CDS_Cust->cancel();
+        customers().cancel();
     }
     return true;
 }
@@ -380,7 +295,7 @@ void TFormKovrin::closingDropsRow(const std::exception& e)
     std::fprintf(stderr, "%s: the customer being edited could not be written and its change is dropped: %s\n",
                  qPrintable(kovrin::Application::title()), why.toLocal8Bit().constData());
     std::fflush(stderr);
-    CDS_Cust->cancel();
+    customers().cancel();
 }
 
 void TFormKovrin::closeUnattended(const QString& reason)
@@ -426,7 +341,7 @@ void TFormKovrin::applicationQuitting()
 void TFormKovrin::loaded()
 {
     SQLConnection1->open();
-    CDS_Cust->open();
+    customers().open();
     wwDBGrid1->loaded();
 }
 
@@ -437,12 +352,12 @@ void TFormKovrin::FormCreate()
 
 void TFormKovrin::RadioGroup1Click()
 {
-    ViewFilter::show(*CDS_Cust, RadioGroup1->itemIndex());
+    ViewFilter::show(customers(), RadioGroup1->itemIndex());
 }
 
 void TFormKovrin::SpeedButton1Click()
 {
-    PrintHandOff::print(SQLConnection1->programDir(), RadioGroup2->itemIndex(), *CDS_Cust, *CDS);
+    PrintHandOff::print(SQLConnection1->programDir(), RadioGroup2->itemIndex(), customers(), *CDS);
 }
 
 void TFormKovrin::SpeedButton2Click()
@@ -452,5 +367,5 @@ void TFormKovrin::SpeedButton2Click()
 
 void TFormKovrin::CDS_CustBeforePost()
 {
-    SelectionWriter::write(*SQLQuery2, *CDS_Cust);
+    m_customerList->writeSelection();
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CustomerList;
 class QFrame;
 class QSessionManager;
 
@@ -24,7 +25,6 @@ class DBGrid;
 } // namespace grid
 namespace ds {
 class ClientDataSet;
-class DataSetProvider;
 class DataSource;
 } // namespace ds
 
@@ -66,6 +66,7 @@ private:
     void createControls();
     void createDataComponents();
     void resolveReferences();
+    ds::ClientDataSet& customers() const;
     void alignControls();
     void placeOnDesktop();
 
@@ -91,25 +92,25 @@ private:
     // Write the row's flag and memo back to the database.
     void CDS_CustBeforePost();
 
-    QFrame* Panel1 = nullptr;
+    // Owned here in this order and destroyed in the reverse one, before the window's own
+    // children go: the controls first, then the data components, and the connection, which
+    // disconnects, last. Those that are the window's children leave it as they go.
+    std::unique_ptr<dbx::SqlConnection> SQLConnection1;
+    std::unique_ptr<ds::DataSource> DataSource1;
+    std::unique_ptr<CustomerList> m_customerList; ///< SQL_Cust, DSP_Cust, CDS_Cust, SQLQuery2
+    std::unique_ptr<ds::ClientDataSet> CDS;
+    std::unique_ptr<dbx::SqlQuery> SQLQuery1;
+    std::unique_ptr<QFrame> Panel1;
+    std::unique_ptr<QFrame> Panel2;
+    std::unique_ptr<QFrame> Panel3;
+
+    // The controls on the panels, owned by them.
     kovrin::SpeedButton* SpeedButton1 = nullptr;
     kovrin::SpeedButton* SpeedButton2 = nullptr;
     kovrin::RadioGroup* RadioGroup1 = nullptr;
     kovrin::RadioGroup* RadioGroup2 = nullptr;
-    QFrame* Panel2 = nullptr;
     grid::DBGrid* wwDBGrid1 = nullptr;
     grid::DBEdit* wwDBEdit1 = nullptr;
-    QFrame* Panel3 = nullptr;
-
-    // The data components, in the order they are made; the connection goes last.
-    std::unique_ptr<dbx::SqlConnection> SQLConnection1;
-    ds::DataSource* DataSource1 = nullptr;
-    std::unique_ptr<dbx::SqlQuery> SQL_Cust;
-    ds::DataSetProvider* DSP_Cust = nullptr;
-    ds::ClientDataSet* CDS_Cust = nullptr;
-    ds::ClientDataSet* CDS = nullptr;
-    std::unique_ptr<dbx::SqlQuery> SQLQuery1;
-    std::unique_ptr<dbx::SqlQuery> SQLQuery2;
 
     bool m_placed = false;
     bool m_unattended = false; ///< closing for a signal: no one answers questions

@@ -4,9 +4,9 @@
 #include "CompactRowSink.h"
 #include "ProcessUsage.h"
 
+#include "data/CustomerList.h"
 #include "data/CustomerRecord.h"
 #include "dataset/ClientDataSet.h"
-#include "dataset/DataSetProvider.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
 
@@ -42,7 +42,7 @@ double connect(dbx::SqlConnection& connection, const QString& settingsDir)
     return since(timer);
 }
 
-/// Every customer into the customer list, wired as the window wires it.
+/// Every customer into the customer list the window holds.
 Figures intoDataSet(const QString& settingsDir)
 {
     QElapsedTimer timer;
@@ -52,14 +52,8 @@ Figures intoDataSet(const QString& settingsDir)
     figures[QStringLiteral("connect")] = connect(connection, settingsDir);
     const std::int64_t residentConnected = ProcessUsage::resident();
 
-    QObject owner;
-    dbx::SqlQuery sqlCust(QStringLiteral("SQL_Cust"), &connection);
-    sqlCust.setSql(CustomerRecord::kSelectAll);
-    auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
-    provider->setDataSet(&sqlCust);
-    auto* customers = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
-    customers->setProviderName(QStringLiteral("DSP_Cust"));
-    CustomerRecord::declareFields(*customers);
+    CustomerList list(&connection);
+    ds::ClientDataSet* customers = list.dataSet();
     customers->open();
 
     figures[QStringLiteral("total")] = since(timer);

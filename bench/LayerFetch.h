@@ -18,7 +18,7 @@ namespace LayerFetch {
 /// Opens the connection through the settings files in settingsDir; returns the seconds it took.
 double connect(dbx::SqlConnection& connection, const QString& settingsDir);
 
-/// Into the customer list, wired as the window wires it; also "stored" (the rows' bytes).
+/// Into the customer list the window holds; also "stored" (the rows' bytes).
 ChildRun::Figures intoDataSet(const QString& settingsDir);
 /// Into the barest compact rows; also "stored", and "text" and "numbers": the bytes they hold.
 ChildRun::Figures intoCompactRows(const QString& settingsDir);

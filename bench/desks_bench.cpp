@@ -13,10 +13,8 @@
 #include "DatabaseFiles.h"
 
 #include "core/Exception.h"
-#include "data/CustomerRecord.h"
-#include "data/SelectionWriter.h"
+#include "data/CustomerList.h"
 #include "dataset/ClientDataSet.h"
-#include "dataset/DataSetProvider.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
 
@@ -131,14 +129,8 @@ int runDesk(const QCommandLineParser& parser)
     connection.setProgramDir(parser.value(QStringLiteral("settings")));
     connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
-    QObject owner;
-    dbx::SqlQuery sqlCust(QStringLiteral("SQL_Cust"), &connection);
-    sqlCust.setSql(CustomerRecord::kSelectAll);
-    auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
-    provider->setDataSet(&sqlCust);
-    auto* customers = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
-    customers->setProviderName(QStringLiteral("DSP_Cust"));
-    CustomerRecord::declareFields(*customers);
+    CustomerList list(&connection);
+    ds::ClientDataSet* customers = list.dataSet();
     QStringList wanted;
     for (const QString& id : sharedIds + ownIds)
         wanted << quoted(id);
@@ -149,8 +141,6 @@ int runDesk(const QCommandLineParser& parser)
                  QStringLiteral("CUST_ID in (%1)").arg(wanted.mid(at, 1000).join(QLatin1Char(',')));
     customers->setCommandText(QStringLiteral("select * from CUSTOMER where %1 order by CUST_ID").arg(where));
     customers->open();
-    dbx::SqlQuery sqlQuery2(QStringLiteral("SQLQuery2"), &connection);
-    customers->setBeforePost([&] { SelectionWriter::write(sqlQuery2, *customers); });
 
     ds::Field& idField = customers->fieldByName(QStringLiteral("CUST_ID"));
     QHash<QString, int> rowOf;

@@ -15,11 +15,9 @@
 #include "app/Startup.h"
 #include "core/Big5Codec.h"
 #include "core/Exception.h"
-#include "data/CustomerRecord.h"
+#include "data/CustomerList.h"
 #include "dataset/ClientDataSet.h"
-#include "dataset/DataSetProvider.h"
 #include "dbx/SqlConnection.h"
-#include "dbx/SqlQuery.h"
 #include "shell/Application.h"
 #include "shell/SpeedButton.h"
 
@@ -235,14 +233,8 @@ int runBenchmarks(const QCommandLineParser& parser)
     connection.setProgramDir(settings.settingsDir());
     connection.setSettingsPlace(BenchSettings::connectionPlace());
     connection.open();
-    QObject owner;
-    dbx::SqlQuery query(QStringLiteral("SQL_Cust"), &connection);
-    query.setSql(CustomerRecord::kSelectAll);
-    auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
-    provider->setDataSet(&query);
-    auto* list = new ds::ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
-    list->setProviderName(QStringLiteral("DSP_Cust"));
-    CustomerRecord::declareFields(*list);
+    CustomerList customerList(&connection);
+    ds::ClientDataSet* list = customerList.dataSet();
     list->open();
     line(QStringLiteral("Customers: %1, %2 columns").arg(list->rowCount()).arg(list->columns().size()));
 

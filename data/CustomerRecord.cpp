@@ -97,4 +97,15 @@ void declareFields(ds::ClientDataSet& customers)
         customers.addField(definition);
 }
 
+QStringList gridColumns()
+{
+    QStringList lines;
+    for (const auto& field : fields())
+        lines << QStringLiteral("%1\t%2\t%3\t\t")
+                     .arg(field.name)
+                     .arg(field.displayWidth)
+                     .arg(field.displayLabel.isEmpty() ? field.name : field.displayLabel);
+    return lines;
+}
+
 } // namespace CustomerRecord

@@ -229,10 +229,15 @@ void ClientDataSet::moveField(Field& field, int position)
     m_fields.insert(m_fields.begin() + to, std::move(moved));
 }
 
+void ClientDataSet::setProvider(DataSetProvider* provider)
+{
+    m_provider = provider;
+}
+
 DataSetProvider& ClientDataSet::provider() const
 {
-    DataSetProvider* found = nullptr;
-    if (!m_providerName.isEmpty() && parent())
+    DataSetProvider* found = m_provider;
+    if (!found && !m_providerName.isEmpty() && parent())
         found = parent()->findChild<DataSetProvider*>(m_providerName, Qt::FindDirectChildrenOnly);
     if (!found)
         fail(QStringLiteral("Missing data provider or data packet"));

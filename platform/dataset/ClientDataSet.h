@@ -6,6 +6,7 @@
 #include "dbx/SqlConnection.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -53,6 +54,8 @@ public:
     // Opening -----------------------------------------------------------------------------
     void setProviderName(const QString& name) { m_providerName = name; }
     const QString& providerName() const { return m_providerName; }
+    /// The provider handed over directly; it wins over the one named by providerName().
+    void setProvider(DataSetProvider* provider);
     /// A command that replaces the provider's own when the data set opens; empty: the provider's.
     void setCommandText(const QString& sql) { m_commandText = sql; }
     const QString& commandText() const { return m_commandText; }
@@ -181,6 +184,7 @@ private:
     CellValue currentCell(int column) const;
 
     QString m_providerName;
+    QPointer<DataSetProvider> m_provider;
     QString m_commandText;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<ColumnDefinition> m_columns;

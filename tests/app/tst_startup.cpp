@@ -1,5 +1,4 @@
 #include "CustomerTables.h"
-#include "MessageBoxReader.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
 #include "UserSettings.h"
@@ -150,7 +149,7 @@ private slots:
     {
         Site site(customers() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         QStringList ids;
         QString command;
         int chosen = -1;
@@ -164,7 +163,7 @@ private slots:
             window.close();
         });
         QCOMPARE(exitCode, 0);
-        QCOMPARE(boxes.boxes().size(), 0);
+        QCOMPARE(boxes.seen().size(), 0);
         QCOMPARE(ids, u"C001 C002 C003 C004"_s.split(u' '));
         QCOMPARE(command, QString()); // the list opened on its own statement: no view switch ran
         QCOMPARE(chosen, 0);
@@ -198,15 +197,15 @@ private slots:
             site.folder.write(
                 u"dbxconnections.ini"_s,
                 u"[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\n"_s.arg(database));
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         bool shown = false;
         const int exitCode = runProgram([&](TFormKovrin&) { shown = true; });
         QCOMPARE(exitCode, 1);
         QVERIFY(!shown);
         QVERIFY(!FormKovrin);
         // One box only: the store's record (the create handler) was never built.
-        QCOMPARE(boxes.boxes().size(), 1);
-        const auto& box = boxes.boxes().constFirst();
+        QCOMPARE(boxes.seen().size(), 1);
+        const auto& box = boxes.seen().constFirst();
         QCOMPARE(box.caption, u"Application Error"_s);
         const QStringList lines = box.text.split(u"\r\n"_s);
         QCOMPARE(lines.size(), 3);
@@ -224,7 +223,7 @@ private slots:
     {
         Site site(customers());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         QStringList ids;
         const int exitCode = runProgram([&](TFormKovrin& window) {
             ids = listedIds(window);
@@ -232,10 +231,10 @@ private slots:
         });
         QCOMPARE(exitCode, 0);
         QCOMPARE(ids.size(), 4);
-        QCOMPARE(boxes.boxes().size(), 1);
-        QCOMPARE(boxes.boxes().constFirst().caption, kovrin::Application::title());
-        QVERIFY2(boxes.boxes().constFirst().text.contains(u"STORE_CHOISE"_s),
-                 qPrintable(boxes.boxes().constFirst().text));
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().constFirst().caption, kovrin::Application::title());
+        QVERIFY2(boxes.seen().constFirst().text.contains(u"STORE_CHOISE"_s),
+                 qPrintable(boxes.seen().constFirst().text));
     }
 
     void theViewFilterRequeriesTheDatabase()
@@ -292,7 +291,7 @@ private slots:
         QFETCH(QString, how);
         Site site(customers() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         bool memoFocused = false;
         const int exitCode = runProgram([&](TFormKovrin& window) {
             activate(window);
@@ -305,7 +304,7 @@ private slots:
         });
         QCOMPARE(exitCode, 0);
         QVERIFY(memoFocused);
-        QCOMPARE(boxes.boxes().size(), 0);
+        QCOMPARE(boxes.seen().size(), 0);
         QCOMPARE(storedFlagAndMemo(site.db, u"C003"_s), u"Y|關窗前的備註"_s);
     }
 
@@ -322,7 +321,7 @@ private slots:
         QFETCH(QString, how);
         Site site(customers() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         const int exitCode = runProgram([&](TFormKovrin& window) {
             activate(window);
             GridAt g(window);
@@ -335,8 +334,8 @@ private slots:
                 chooseView(window, 1);
             else
                 closeBy(window, how);
-            QTRY_COMPARE(boxes.boxes().size(), 1);
-            QCOMPARE(boxes.boxes().constFirst().text, u"'12e' is not a valid floating point value."_s);
+            QTRY_COMPARE(boxes.seen().size(), 1);
+            QCOMPARE(boxes.seen().constFirst().text, u"'12e' is not a valid floating point value."_s);
             QVERIFY(window.isVisible());
             QCOMPARE(list.commandText(), QString()); // no view switch ran
             QCOMPARE(list.rowCount(), 4);
@@ -349,7 +348,7 @@ private slots:
             window.close();
         });
         QCOMPARE(exitCode, 0);
-        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.seen().size(), 1);
     }
 
     // A row that cannot be written: why is shown, then one question whether to close anyway.
@@ -460,7 +459,7 @@ private slots:
         Site site(customers() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
         auto resume = qScopeGuard([] { TestDatabase::controlServer(u"resume"_s); });
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         QString paused, resumed, storedWhileAway, storedAfter;
         int rowWhileAway = -1;
         ClientDataSet::State stateWhileAway = ClientDataSet::State::Inactive, stateAfter = stateWhileAway;
@@ -472,7 +471,7 @@ private slots:
             paused = TestDatabase::controlServer(u"pause"_s);
             g.click(2, "SELECT_YN"); // C003: N becomes Y
             g.click(3, "CUST_NAME"); // leaves the row: the write-back fails
-            QTRY_COMPARE(boxes.boxes().size(), 1);
+            QTRY_COMPARE(boxes.seen().size(), 1);
             rowWhileAway = list.currentRow();
             stateWhileAway = list.state();
             storedWhileAway = list.text(2, list.fieldByName(u"SELECT_YN"_s));
@@ -489,13 +488,13 @@ private slots:
         QVERIFY2(resumed.isEmpty(), qPrintable(resumed));
         resume.dismiss();
         QCOMPARE(exitCode, 0);
-        QVERIFY(!boxes.boxes().isEmpty());
-        QVERIFY2(boxes.boxes().constFirst().text.startsWith(u"SQL Server Error: "_s),
-                 qPrintable(boxes.boxes().constFirst().text));
+        QVERIFY(!boxes.seen().isEmpty());
+        QVERIFY2(boxes.seen().constFirst().text.startsWith(u"SQL Server Error: "_s),
+                 qPrintable(boxes.seen().constFirst().text));
         QCOMPARE(rowWhileAway, 2);
         QCOMPARE(stateWhileAway, ClientDataSet::State::Edit);
         QCOMPARE(storedWhileAway, u"Y"_s);
-        QCOMPARE(boxes.boxes().size(), 1); // nothing failed once the server was back
+        QCOMPARE(boxes.seen().size(), 1); // nothing failed once the server was back
         QCOMPARE(stateAfter, ClientDataSet::State::Browse);
         QCOMPARE(storedAfter, u"Y|<null>"_s);
         QCOMPARE(selected, u"C001 C003"_s.split(u' '));
@@ -514,7 +513,7 @@ private slots:
         QFETCH(int, view);
         Site site(CustomerTables::createCustomer() + storeChoice());
         QVERIFY2(site.db.isValid(), qPrintable(site.db.error()));
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         int rowsListed = -1;
         QString tick;
         ClientDataSet::State state = ClientDataSet::State::Inactive;
@@ -533,7 +532,7 @@ private slots:
         QCOMPARE(rowsListed, 0);
         QCOMPARE(state, ClientDataSet::State::Insert);
         QCOMPARE(tick, u"Y"_s);
-        QCOMPARE(boxes.boxes().size(), 0);
+        QCOMPARE(boxes.seen().size(), 0);
         QCOMPARE(site.db.column(u"select count(*) from CUSTOMER"_s), QStringList{u"0"_s});
     }
 

@@ -1,5 +1,5 @@
 #include "CustomerTables.h"
-#include "MessageBoxReader.h"
+#include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
 #include "UserSettings.h"
@@ -11,6 +11,7 @@
 #include "shell/SpeedButton.h"
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -128,6 +129,20 @@ private slots:
         QCOMPARE(childNames(control(window, "Panel2")), QStringList{u"wwDBGrid1"_s});
         QVERIFY(control(window, "wwDBGrid1")->isAncestorOf(control(window, "wwDBEdit1")));
         QVERIFY(control(window, "wwDBEdit1")->isHidden());
+    }
+
+    void theGridShowsEveryFieldOfTheRecordUnderItsTitle()
+    {
+        TFormKovrin window;
+        const auto* grid = control<QTableView>(window, "wwDBGrid1");
+        const QAbstractItemModel* model = grid->model();
+        QCOMPARE(model->columnCount(), 65);
+        const auto title = [&](int column) { return model->headerData(column, Qt::Horizontal).toString(); };
+        QCOMPARE((QStringList{title(0), title(1), title(2), title(3), title(64)}),
+                 (QStringList{u"選擇"_s, u"SMEMO2"_s, u"客戶代號"_s, u"客戶名稱"_s, u"CHRCODE"_s}));
+        QCOMPARE(title(11), u"E_MAIL"_s); // a field without a title of its own shows its name
+        // Widths in characters: the name's 37 against the short name's 13.
+        QVERIFY(grid->horizontalHeader()->sectionSize(3) > 2 * grid->horizontalHeader()->sectionSize(4));
     }
 
     void captionsAndItems()
@@ -312,7 +327,7 @@ private slots:
     void failureWhileBuildingTheWindowEndsTheStartUp()
     {
         ShownWindows shown;
-        MessageBoxReader reader;
+        ModalAnswerer reader(ModalAnswerer::AcknowledgeMessageBoxes);
         QPointer<TFormKovrin> halfBuilt;
         const int exitCode = runMainWindow([&halfBuilt]() -> std::unique_ptr<QWidget> {
             auto window = std::make_unique<TFormKovrin>();
@@ -325,8 +340,8 @@ private slots:
         QVERIFY(!FormKovrin);
         QCOMPARE(shown.names, QStringList());
 
-        QCOMPARE(reader.boxes().size(), 1);
-        const auto& box = reader.boxes().constFirst();
+        QCOMPARE(reader.seen().size(), 1);
+        const auto& box = reader.seen().constFirst();
         QCOMPARE(box.caption, QStringLiteral("Application Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -3,8 +3,8 @@
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
 #include "core/Big5Codec.h"
+#include "data/CustomerList.h"
 #include "data/CustomerRecord.h"
-#include "data/SelectionWriter.h"
 #include "data/ViewFilter.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
@@ -18,35 +18,25 @@ using State = ds::ClientDataSet::State;
 
 namespace {
 
-/// The customer list's components, wired as the window wires them.
-struct CustomerList
+/// One desk: a connection of its own and the customer list on it, counting the write-backs.
+struct Desk
 {
-    TestDatabase db{CustomerTables::fiveCustomers()};
-    ProgramFolder folder{db};
     dbx::SqlConnection connection;
-    dbx::SqlQuery sqlCust{QStringLiteral("SQL_Cust"), &connection};
-    dbx::SqlQuery sqlQuery2{QStringLiteral("SQLQuery2"), &connection};
-    QObject owner;
-    ClientDataSet* customers = new ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
+    CustomerList list{&connection};
+    ClientDataSet* customers = list.dataSet();
     int writes = 0;
 
-    CustomerList()
+    explicit Desk(const QString& programDir)
     {
-        auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
-        provider->setDataSet(&sqlCust);
-        sqlCust.setSql(CustomerRecord::kSelectAll);
-        customers->setProviderName(QStringLiteral("DSP_Cust"));
-        CustomerRecord::declareFields(*customers);
+        connection.setProgramDir(programDir);
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         customers->setBeforePost([this] {
             ++writes;
-            SelectionWriter::write(sqlQuery2, *customers);
+            list.writeSelection();
         });
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
     }
     void open()
     {
-        QVERIFY2(db.isValid(), qPrintable(db.error()));
         connection.open();
         customers->open();
     }
@@ -64,6 +54,32 @@ struct CustomerList
         QVERIFY(row >= 0);
         customers->setCurrentRow(row);
     }
+    void edit(const QString& id, const char* name, const QString& value)
+    {
+        moveTo(id);
+        customers->edit();
+        field(name).setAsString(value);
+    }
+    /// Leaves the row, as the operator does by moving on.
+    void leave() { customers->setCurrentRow(customers->currentRow() == 0 ? 1 : 0); }
+};
+
+/// A database of five customers and the settings that name it; made before a desk and gone after it.
+struct FiveCustomers
+{
+    TestDatabase db{CustomerTables::fiveCustomers()};
+    ProgramFolder folder{db};
+};
+
+/// The customer list of one desk over the five customers.
+struct ListOverFive : FiveCustomers, Desk
+{
+    ListOverFive() : Desk(folder.path()) {}
+    void open()
+    {
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        Desk::open();
+    }
     /// What the database holds, read by another client: "flag|memo" per listed key.
     QStringList stored(const QStringList& keys)
     {
@@ -79,42 +95,6 @@ struct CustomerList
     }
 };
 
-/// A second desk on the same database: its own connection and customer list, wired as the
-/// window wires them.
-struct Desk
-{
-    dbx::SqlConnection connection;
-    dbx::SqlQuery sqlCust{QStringLiteral("SQL_Cust"), &connection};
-    dbx::SqlQuery sqlQuery2{QStringLiteral("SQLQuery2"), &connection};
-    QObject owner;
-    ClientDataSet* customers = new ClientDataSet(QStringLiteral("CDS_Cust"), &owner);
-
-    explicit Desk(ProgramFolder& folder)
-    {
-        auto* provider = new ds::DataSetProvider(QStringLiteral("DSP_Cust"), &owner);
-        provider->setDataSet(&sqlCust);
-        sqlCust.setSql(CustomerRecord::kSelectAll);
-        customers->setProviderName(QStringLiteral("DSP_Cust"));
-        CustomerRecord::declareFields(*customers);
-        customers->setBeforePost([this] { SelectionWriter::write(sqlQuery2, *customers); });
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
-        connection.open();
-        customers->open();
-    }
-    ds::Field& field(const char* name) const { return customers->fieldByName(QString::fromLatin1(name)); }
-    void edit(const QString& id, const char* name, const QString& value)
-    {
-        for (int r = 0; r < customers->rowCount(); ++r)
-            if (customers->text(r, field("CUST_ID")) == id)
-                customers->setCurrentRow(r);
-        customers->edit();
-        field(name).setAsString(value);
-    }
-    /// Leaves the row, as the operator does by moving on.
-    void leave() { customers->setCurrentRow(customers->currentRow() == 0 ? 1 : 0); }
-};
-
 } // namespace
 
 class TestCustomerList : public QObject
@@ -122,9 +102,29 @@ class TestCustomerList : public QObject
     Q_OBJECT
 
 private slots:
+    void itsPartsAreLinkedAndNamedAsDesignedUnderTheirOwner()
+    {
+        dbx::SqlConnection connection;
+        QObject owner;
+        {
+            CustomerList list(&connection, &owner);
+            QCOMPARE(owner.findChild<ClientDataSet*>(QStringLiteral("CDS_Cust")), list.dataSet());
+            QCOMPARE(owner.findChild<ds::DataSetProvider*>(QStringLiteral("DSP_Cust")), list.provider());
+            QCOMPARE(list.provider()->dataSet(), list.query());
+            QVERIFY(list.dataSet()->providerName().isEmpty()); // handed over, not looked up by name
+            QCOMPARE(list.query()->name(), QStringLiteral("SQL_Cust"));
+            QCOMPARE(list.query()->sql(), CustomerRecord::kSelectAll);
+            QCOMPARE(list.query()->connection(), &connection);
+            QCOMPARE(list.writeBackQuery()->name(), QStringLiteral("SQLQuery2"));
+            QCOMPARE(list.writeBackQuery()->connection(), &connection);
+            QCOMPARE(list.dataSet()->fieldCount(), int(CustomerRecord::fields().size()));
+        }
+        QVERIFY(owner.children().isEmpty()); // the list took its parts with it
+    }
+
     void opensEveryCustomerByNumberWithTheRecordsFields()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         QCOMPARE(list.ids(), QStringLiteral("C001 C002 C003 C004 C005").split(QLatin1Char(' ')));
         QCOMPARE(list.customers->fieldCount(), 65);
@@ -146,7 +146,7 @@ private slots:
     {
         QFETCH(int, view);
         QFETCH(QString, ids);
-        CustomerList list;
+        ListOverFive list;
         list.open();
         ViewFilter::show(*list.customers, view);
         QCOMPARE(list.ids().join(QLatin1Char(' ')), ids);
@@ -155,7 +155,7 @@ private slots:
 
     void switchingPostsAPendingTickFirst()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.moveTo(QStringLiteral("C002"));
         list.customers->edit();
@@ -167,7 +167,7 @@ private slots:
 
     void anUnchangedEditIsStillWrittenByASwitch()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.customers->edit();
         ViewFilter::show(*list.customers, 0);
@@ -177,7 +177,7 @@ private slots:
 
     void aNewUnpostedRowIsDroppedBySwitching()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.customers->append();
         list.field("CUST_ID").setAsString(QStringLiteral("C009"));
@@ -189,7 +189,7 @@ private slots:
 
     void aFailedPostKeepsTheOldViewInEdit()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.customers->edit();
         list.field("SMEMO2").setAsString(QStringLiteral("refuse me"));
@@ -204,7 +204,7 @@ private slots:
 
     void aFailedRequeryLeavesTheListClosedUntilTheNextSwitch()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.connection.close(); // the connection is gone
         QVERIFY(!failureOf([&] { ViewFilter::show(*list.customers, 1); }).isEmpty());
@@ -216,7 +216,7 @@ private slots:
 
     void postingWritesFlagAndMemoByKey()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.moveTo(QStringLiteral("C002"));
         list.customers->edit();
@@ -244,7 +244,7 @@ private slots:
 
     void aRefusedWriteLeavesTheRowInEditAndTheDatabaseUnchanged()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.customers->edit();
         list.field("SELECT_YN").setAsString(QStringLiteral("N"));
@@ -259,7 +259,7 @@ private slots:
 
     void aLoadedRowIsWrittenByTheKeyItWasLoadedWith()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.moveTo(QStringLiteral("C003"));
         list.customers->edit();
@@ -272,7 +272,7 @@ private slots:
 
     void anInsertedRowIsWrittenByItsOwnKey()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.customers->append();
         list.field("CUST_ID").setAsString(QStringLiteral("C002"));
@@ -307,11 +307,13 @@ private slots:
         QFETCH(QString, fieldB);
         QFETCH(QString, valueB);
         QFETCH(QString, stored);
-        CustomerList list;
+        ListOverFive list;
         QVERIFY2(list.db.isValid(), qPrintable(list.db.error()));
         {
-            Desk deskA(list.folder);
-            Desk deskB(list.folder);
+            Desk deskA(list.folder.path());
+            Desk deskB(list.folder.path());
+            deskA.open();
+            deskB.open();
             deskA.edit(QStringLiteral("C002"), fieldA.toLatin1().constData(), valueA);
             deskA.leave();
             deskB.edit(QStringLiteral("C002"), fieldB.toLatin1().constData(), valueB);
@@ -322,7 +324,7 @@ private slots:
 
     void editingOnlyTheNameSendsNothing()
     {
-        CustomerList list;
+        ListOverFive list;
         // Marks every row an UPDATE reaches.
         list.db.isql(QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER MARK_UPDATE FOR CUSTOMER BEFORE UPDATE AS "
                                     "BEGIN NEW.CHG_USER = 'UPDATED'; END^\nSET TERM ; ^\nCOMMIT;\n"));
@@ -352,7 +354,7 @@ private slots:
     void aStoredMemoOutsideStandardBig5DoesNotBlockATick()
     {
         QFETCH(QByteArray, memoBytes);
-        CustomerList list;
+        ListOverFive list;
         QVERIFY2(list.db.isValid(), qPrintable(list.db.error()));
         list.connection.open();
         {
@@ -386,7 +388,7 @@ private slots:
 
     void anEmptyKeyIsRefusedBeforeAnyStatement()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.moveTo(QStringLiteral("C002"));
         list.customers->edit();
@@ -402,7 +404,7 @@ private slots:
 
     void aRowWithoutKeyIsRefusedBeforeAnyStatement()
     {
-        CustomerList list;
+        ListOverFive list;
         list.open();
         list.customers->append();
         list.field("SELECT_YN").setAsString(QStringLiteral("Y"));

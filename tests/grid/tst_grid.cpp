@@ -41,13 +41,7 @@ namespace {
 /// display width and title.
 QStringList customerLayout()
 {
-    QStringList lines;
-    for (const auto& f : CustomerRecord::fields())
-        lines << QStringLiteral("%1\t%2\t%3\t\t")
-                     .arg(f.name)
-                     .arg(f.displayWidth)
-                     .arg(f.displayLabel.isEmpty() ? f.name : f.displayLabel);
-    return lines;
+    return CustomerRecord::gridColumns();
 }
 
 QPushButton* buttonOf(QWidget* dialog, const QString& text)

@@ -1,5 +1,4 @@
 #include "CustomerTables.h"
-#include "MessageBoxReader.h"
 #include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "SqliteFile.h"
@@ -89,7 +88,8 @@ struct PrintDesk
     UserSettings settings{folder};
     QTemporaryDir logDir;
     QString log = logDir.filePath(u"standin.log"_s);
-    std::unique_ptr<MessageBoxReader> boxes = std::make_unique<MessageBoxReader>();
+    std::unique_ptr<ModalAnswerer> boxes =
+        std::make_unique<ModalAnswerer>(ModalAnswerer::AcknowledgeMessageBoxes);
     std::unique_ptr<TFormKovrin> window;
 
     explicit PrintDesk(const QString& script = sevenCustomers()) : db(script)
@@ -157,7 +157,7 @@ struct PrintDesk
     QStringList boxTexts() const
     {
         QStringList texts;
-        for (const auto& box : boxes->boxes())
+        for (const auto& box : boxes->seen())
             texts << box.text;
         return texts;
     }
@@ -385,9 +385,9 @@ private slots:
         if (situation == u"list closed"_s) {
             desk.click(0, "SELECT_YN");
             desk.choose("RadioGroup1", 1);
-            QCOMPARE(desk.boxes->boxes().size(), 1);
+            QCOMPARE(desk.boxes->seen().size(), 1);
             QVERIFY(!desk.customers()->isActive());
-            messages[0] = desk.boxes->boxes()[0].text;
+            messages[0] = desk.boxes->seen()[0].text;
             QVERIFY2(messages[0].contains(u"divide by zero"_s), qPrintable(messages[0]));
         }
         if (situation == u"store record closed"_s)

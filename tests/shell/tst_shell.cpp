@@ -1,4 +1,4 @@
-#include "MessageBoxReader.h"
+#include "ModalAnswerer.h"
 
 #include "core/CodeSite.h"
 #include "core/Exception.h"
@@ -153,10 +153,10 @@ private slots:
 
     void lastChanceBox()
     {
-        MessageBoxReader reader;
+        ModalAnswerer reader(ModalAnswerer::AcknowledgeMessageBoxes);
         kovrin::LastChanceHandler::show(kovrin::EFileError(QStringLiteral("Cannot open file \"x.ini\"")));
-        QCOMPARE(reader.boxes().size(), 1);
-        const auto& box = reader.boxes().constFirst();
+        QCOMPARE(reader.seen().size(), 1);
+        const auto& box = reader.seen().constFirst();
         QCOMPARE(box.caption, QStringLiteral("Application Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -193,10 +193,10 @@ private slots:
         Application::connectHandler(working, &SpeedButton::clicked, &handlers, &Handlers::working);
         showAndActivate(window);
 
-        MessageBoxReader reader;
+        ModalAnswerer reader(ModalAnswerer::AcknowledgeMessageBoxes);
         QTest::mouseClick(failing, Qt::LeftButton);
-        QCOMPARE(reader.boxes().size(), 1);
-        const auto& box = reader.boxes().constFirst();
+        QCOMPARE(reader.seen().size(), 1);
+        const auto& box = reader.seen().constFirst();
         QCOMPARE(box.caption, Application::title());
         QCOMPARE(box.text, text);
         QCOMPARE(box.icon, QMessageBox::Critical);
@@ -208,27 +208,27 @@ private slots:
         QCOMPARE(handlers.worked, 1);
         QVERIFY(window.isVisible());
         QTest::mouseClick(failing, Qt::LeftButton);
-        QCOMPARE(reader.boxes().size(), 2);
+        QCOMPARE(reader.seen().size(), 2);
     }
 
     // Whatever else escapes an event is caught by the application object itself.
     void failureEscapingAnEventIsShownToo()
     {
-        MessageBoxReader reader;
+        ModalAnswerer reader(ModalAnswerer::AcknowledgeMessageBoxes);
         bool after = false;
         QTimer::singleShot(0, this,
                            [] { throw kovrin::EListError(QStringLiteral("List index out of bounds (26)")); });
         QTimer::singleShot(50, this, [&after] { after = true; });
         QTRY_VERIFY(after);
-        QCOMPARE(reader.boxes().size(), 1);
-        QCOMPARE(reader.boxes().constFirst().text, QStringLiteral("List index out of bounds (26)"));
+        QCOMPARE(reader.seen().size(), 1);
+        QCOMPARE(reader.seen().constFirst().text, QStringLiteral("List index out of bounds (26)"));
     }
 
     // One refusal reported twice while its box is up (the editor left, then the click that left
     // it) is shown once; another message still comes up.
     void aMessageOnTheScreenIsNotStackedOnItself()
     {
-        MessageBoxReader boxes;
+        ModalAnswerer boxes(ModalAnswerer::AcknowledgeMessageBoxes);
         const kovrin::Exception refused(QStringLiteral("'12e' is not a valid floating point value"));
         const kovrin::Exception other(QStringLiteral("Field '客戶代號' must have a value"));
         QTimer::singleShot(0, [&] {
@@ -237,13 +237,13 @@ private slots:
         });
         Application::showException(refused);
         QStringList texts;
-        for (const auto& box : boxes.boxes())
+        for (const auto& box : boxes.seen())
             texts << box.text;
         texts.sort(); // the later box comes up over the first and is answered first
         QCOMPARE(texts, (QStringList{QStringLiteral("'12e' is not a valid floating point value."),
                                      QStringLiteral("Field '客戶代號' must have a value.")}));
         Application::showException(refused); // gone from the screen: shown again
-        QCOMPARE(boxes.boxes().size(), 3);
+        QCOMPARE(boxes.seen().size(), 3);
     }
 
     void terminationSignalsArriveInTheEventLoop_data()

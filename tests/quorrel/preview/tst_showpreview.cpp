@@ -1,4 +1,4 @@
-#include "MessageBoxReader.h"
+#include "ModalAnswerer.h"
 #include "core/Big5Codec.h"
 
 #include <QDir>
@@ -103,10 +103,10 @@ private slots:
         auto* showPreview = reinterpret_cast<void (*)()>(dlsym(handle, "ShowPreview"));
         QVERIFY(showPreview);
         {
-            MessageBoxReader reader;
+            ModalAnswerer reader(ModalAnswerer::AcknowledgeMessageBoxes);
             showPreview();
-            QCOMPARE(reader.boxes().size(), 1);
-            const MessageBoxReader::Box& box = reader.boxes().constFirst();
+            QCOMPARE(reader.seen().size(), 1);
+            const ModalAnswerer::Seen& box = reader.seen().constFirst();
             QCOMPARE(box.caption, QStringLiteral("報表預覽"));
             QCOMPARE(box.icon, QMessageBox::Critical);
             for (const QString& part : std::as_const(expected))
