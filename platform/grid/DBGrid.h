@@ -2,6 +2,7 @@
 
 #include "dataset/DataSource.h"
 #include "grid/CellControlList.h"
+#include "grid/CellEditors.h"
 #include "grid/ColumnLayout.h"
 #include "grid/FailureRelay.h"
 #include "grid/GridOptions.h"
@@ -9,8 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
-
-#include <map>
 
 namespace ds {
 class ClientDataSet;
@@ -96,7 +95,7 @@ public:
     /// The control that edits a column's cells, if it has one.
     DBEdit* customEditor(int column) const;
     /// The open in-place editor, if any.
-    QLineEdit* inplaceEditor() const { return m_inplace; }
+    QLineEdit* inplaceEditor() const { return m_editors.inplaceEditor(); }
 
 signals:
     /// A title was clicked while titles act as buttons.
@@ -120,6 +119,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    friend class CellEditors;
     friend class GridDelegate;
 
     ds::ClientDataSet* dataSet() const;
@@ -138,25 +138,14 @@ private:
     void followDataSet();
     void dataSetReset();
     void modelReset();
-    void applyLayout();
     void applyColumnWidths();
     void applyTitleSettings();
     void applyRowHeight();
     void columnResized(int column, int oldSize, int newSize);
 
-    // Editors.
+    // Editing.
     bool canEditCell(int column) const;
     bool canStartEdit() const;
-    bool commitEditors();
-    bool pendingEditorText() const;
-    void writeInplaceEditor();
-    // Asked by the data set before it posts or leaves the row.
-    void writePendingEdit();
-    void closeInplaceEditor();
-    void openInplaceEditor();
-    void inplaceEditorCreated(QLineEdit* editor, const QModelIndex& index);
-    void enterCustomEditor(DBEdit* editor, QKeyEvent* typed);
-    void updateCustomEditors();
     bool hasGridFocus() const;
     void focusChanged(QWidget* old, QWidget* now);
     void gridExited();
@@ -174,7 +163,6 @@ private:
     void f2();
     void typeInto(QKeyEvent* event);
     void toggleCheckBox();
-    void openMemoDialog();
     void verticalScrollAction(int action);
     int nextTabStop(int column, bool forward) const;
     int firstTabStop(bool forward) const;
@@ -199,10 +187,7 @@ private:
     bool m_titleButtons = false;
     bool m_showHorzScrollBar = true;
 
-    std::map<QString, QPointer<DBEdit>> m_customEditors; ///< by field name
-    QPointer<QLineEdit> m_inplace;
-    QPersistentModelIndex m_inplaceIndex;
-    bool m_editorKeepsFocus = false; ///< a commit failed while handling the current key
+    CellEditors m_editors{this, m_relay};
     bool m_focusInside = false;
     bool m_structureChanging = false;
     bool m_sizing = false;
