@@ -70,6 +70,18 @@ DBEdit* CellEditors::customEditor(const QString& fieldName) const
     return it == m_customEditors.end() ? nullptr : it->second.data();
 }
 
+bool CellEditors::writeCell(const QModelIndex& index, const QString& text)
+{
+    DataSetModel* model = m_grid->dataSetModel();
+    if (!model)
+        return false;
+    if (model->setData(index, text))
+        return true;
+    if (const std::exception_ptr refusal = model->lastError())
+        std::rethrow_exception(refusal);
+    return false;
+}
+
 // Writes what the editors hold into the current row. A failure is reported, the editor keeps
 // the focus, and whatever asked for the write does not happen.
 bool CellEditors::commit()
@@ -89,7 +101,7 @@ bool CellEditors::commit()
         if (!editor || !editor->isModified())
             continue;
         try {
-            editor->updateRecord();
+            writeCustomEditor(*editor);
         } catch (...) {
             m_relay.report(std::current_exception());
             m_keepsFocus = true;
@@ -104,14 +116,16 @@ void CellEditors::writeInplaceEditor()
 {
     if (!m_inplace || !m_inplace->isModified())
         return;
-    ds::ClientDataSet* data = m_grid->dataSet();
-    ds::Field* f = m_grid->fieldAt(m_inplaceIndex.column());
-    if (!data || !f || m_inplaceIndex.row() != m_grid->dataSetRowInView())
-        return;
-    if (!data->isEditing())
-        data->edit();
-    f->setAsString(m_inplace->text());
-    m_inplace->setModified(false);
+    if (writeCell(m_inplaceIndex, m_inplace->text()))
+        m_inplace->setModified(false);
+}
+
+void CellEditors::writeCustomEditor(DBEdit& editor)
+{
+    editor.updateRecord([&](const QString& text) {
+        const int column = m_grid->columnOf(editor.dataField());
+        return column >= 0 && writeCell(m_grid->model()->index(m_grid->dataSetRowInView(), column), text);
+    });
 }
 
 void CellEditors::writePending()
@@ -124,6 +138,18 @@ void CellEditors::writePending()
         if (m_inplace)
             m_inplace->setFocus();
         throw;
+    }
+    for (auto& [name, editor] : m_customEditors) {
+        if (!editor)
+            continue;
+        try {
+            writeCustomEditor(*editor);
+        } catch (...) {
+            // The refused text stays, and so does the operator, in this control.
+            if (editor->isVisible())
+                editor->setFocus(Qt::OtherFocusReason);
+            throw;
+        }
     }
 }
 
@@ -236,8 +262,7 @@ void CellEditors::openMemoDialog()
     dialog.setTextReadOnly(!m_grid->canEditCell(column));
     if (dialog.exec() != QDialog::Accepted || !dialog.isChanged() || !m_grid->canEditCell(column))
         return;
-    data->edit();
-    f->setAsString(dialog.text());
+    writeCell(m_grid->model()->index(m_grid->dataSetRowInView(), column), dialog.text());
 }
 
 } // namespace grid

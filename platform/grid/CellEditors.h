@@ -49,6 +49,10 @@ public:
     bool keepsFocus() const { return m_keepsFocus; }
     void clearKeepsFocus() { m_keepsFocus = false; }
 
+    /// Writes text into a cell of the current row through the model, which starts editing the
+    /// row first: every edit of a cell comes this way. Throws the data set's refusal; false
+    /// when the cell is not the current row's.
+    bool writeCell(const QModelIndex& index, const QString& text);
     /// Writes what the editors hold into the current row. A failure is reported, the editor
     /// keeps the focus, and whatever asked for the write does not happen.
     bool commit();
@@ -71,6 +75,7 @@ public:
 
 private:
     void writeInplaceEditor();
+    void writeCustomEditor(DBEdit& editor);
 
     DBGrid* m_grid;
     FailureRelay& m_relay;

@@ -977,11 +977,11 @@ void DBGrid::toggleCheckBox()
     ds::Field* f = fieldAt(column);
     if (!control || !f || isColumnReadOnly(column) || !canStartEdit())
         return;
-    ds::ClientDataSet* data = dataSet();
-    data->edit(); // in an empty data set this inserts the row
-    const QString shown = data->text(data->currentRow(), *f);
-    f->setAsString(shown.compare(control->checkedValue, Qt::CaseInsensitive) == 0 ? control->uncheckedValue
-                                                                                  : control->checkedValue);
+    const QModelIndex cell = m_model->index(dataSetRowInView(), column);
+    const QString shown = cell.data(Qt::EditRole).toString();
+    m_editors.writeCell(cell, shown.compare(control->checkedValue, Qt::CaseInsensitive) == 0
+                                  ? control->uncheckedValue
+                                  : control->checkedValue);
 }
 
 // Mouse -----------------------------------------------------------------------------------
