@@ -45,6 +45,7 @@ void CellEditors::takeOver(const CellControlList& controls, QWidget* scope)
         p.setColor(QPalette::Base, m_grid->palette().color(QPalette::Active, QPalette::Highlight));
         p.setColor(QPalette::Text, m_grid->palette().color(QPalette::Active, QPalette::HighlightedText));
         editor->setPalette(p);
+        editor->setErrorSink(m_relay.errorSink());
         editor->installEventFilter(m_grid);
         m_customEditors[control.fieldName] = editor;
     }
@@ -55,6 +56,13 @@ void CellEditors::setDataSource(ds::DataSource* source)
     for (auto& [name, editor] : m_customEditors)
         if (editor)
             editor->setDataSource(source);
+}
+
+void CellEditors::setErrorSink(const std::function<void(const std::exception&)>& sink)
+{
+    for (auto& [name, editor] : m_customEditors)
+        if (editor)
+            editor->setErrorSink(sink);
 }
 
 void CellEditors::setFont(const QFont& font)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <map>
 
 class QFont;
@@ -38,6 +40,7 @@ public:
     void takeOver(const CellControlList& controls, QWidget* scope);
     void setDataSource(ds::DataSource* source);
     void setFont(const QFont& font);
+    void setErrorSink(const std::function<void(const std::exception&)>& sink);
     /// The control that edits a field's cells, if it has one.
     DBEdit* customEditor(const QString& fieldName) const;
 

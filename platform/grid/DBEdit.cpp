@@ -161,7 +161,7 @@ void DBEdit::paintAsCell(QPainter* painter, const QRect& rect, const QString& te
 bool DBEdit::event(QEvent* event)
 {
     if (event->type() == FailureRelay::FailureEvent::eventType()) {
-        FailureRelay::deliver(event);
+        m_relay.deliver(event);
         return true;
     }
     return m_relay.boundary([&] { return QLineEdit::event(event); });

@@ -37,6 +37,8 @@ public:
     /// The bound field while the data set is open, else nullptr.
     ds::Field* field() const;
 
+    /// Where failures inside the control's handlers are shown.
+    void setErrorSink(FailureRelay::ErrorSink sink) { m_relay.setErrorSink(std::move(sink)); }
     /// Refuses every change, whatever the field and the data set allow.
     void setDataReadOnly(bool readOnly);
 

@@ -179,6 +179,12 @@ void DBGrid::setDataSource(ds::DataSource* source)
     modelReset();
 }
 
+void DBGrid::setErrorSink(FailureRelay::ErrorSink sink)
+{
+    m_relay.setErrorSink(std::move(sink));
+    m_editors.setErrorSink(m_relay.errorSink());
+}
+
 void DBGrid::setOptions(Options options)
 {
     m_options = options;
@@ -626,7 +632,7 @@ void DBGrid::gridExited()
 bool DBGrid::event(QEvent* event)
 {
     if (event->type() == FailureRelay::FailureEvent::eventType()) {
-        FailureRelay::deliver(event);
+        m_relay.deliver(event);
         return true;
     }
     return m_relay.boundary([&] { return QTableView::event(event); });

@@ -27,7 +27,7 @@ class GridSelectionModel;
 ///
 /// The grid never posts a row by itself: every change of the current row goes to the data set
 /// first, which posts a changed row or cancels an unchanged one, and a move whose post fails
-/// does not happen. Failures inside its handlers go to the application's default handler.
+/// does not happen. Failures inside its handlers go to its error sink.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -41,6 +41,9 @@ public:
     // Settings ----------------------------------------------------------------------------
     void setDataSource(ds::DataSource* source);
     ds::DataSource* dataSource() const { return m_source; }
+    /// Where failures inside the grid's handlers (and those of the controls it takes over) are
+    /// shown: the application's default handler, in the program.
+    void setErrorSink(FailureRelay::ErrorSink sink);
     void setOptions(Options options);
     Options options() const { return m_options; }
     void setKeyOptions(KeyOptions options);
