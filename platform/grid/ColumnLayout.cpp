@@ -22,7 +22,6 @@ ColumnLayout ColumnLayout::parse(const QStringList& lines)
                                  .arg(column.fieldName, parts.value(1)));
         column.title = parts.value(2);
         column.readOnly = parts.value(3) == QLatin1String("T");
-        column.group = parts.value(4);
         layout.m_columns.push_back(std::move(column));
     }
     return layout;

@@ -12,7 +12,8 @@ class ClientDataSet;
 namespace grid {
 
 /// The grid's column layout: one line per column, in column order, each "field name, display
-/// width in characters, title, read-only flag, group" separated by tab characters.
+/// width in characters, title, read-only flag" separated by tab characters. Anything after the
+/// read-only flag (layouts may name a column group there) is ignored.
 class ColumnLayout
 {
 public:
@@ -22,7 +23,6 @@ public:
         int displayWidth = 0;
         QString title;
         bool readOnly = false; ///< "T" makes the column read-only
-        QString group;
     };
 
     ColumnLayout() = default;

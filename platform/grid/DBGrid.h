@@ -53,7 +53,7 @@ public:
     /// The cell control lines ("field;type;parameters").
     void setControlType(const QStringList& lines);
     const QStringList& controlType() const { return m_controlTypeLines; }
-    /// The column layout lines ("field<Tab>width<Tab>title<Tab>read-only<Tab>group"); applied
+    /// The column layout lines ("field<Tab>width<Tab>title<Tab>read-only", more parts ignored); applied
     /// to the data set's fields every time it opens.
     void setSelected(const QStringList& lines);
     const QStringList& selected() const { return m_selectedLines; }

@@ -85,8 +85,6 @@ public:
     /// Hands a failure to the error sink.
     void show(const std::exception_ptr& failure);
 
-    bool isRunning() const { return m_depth > 0; }
-
 private:
     // The first failure is the one the operator is told about; later ones follow from it.
     void keep(std::exception_ptr failure)
