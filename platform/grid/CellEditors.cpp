@@ -131,8 +131,9 @@ void CellEditors::writeInplaceEditor()
 void CellEditors::writeCustomEditor(DBEdit& editor)
 {
     editor.updateRecord([&](const QString& text) {
+        const DataSetModel* model = m_grid->dataSetModel();
         const int column = m_grid->columnOf(editor.dataField());
-        return column >= 0 && writeCell(m_grid->model()->index(m_grid->dataSetRowInView(), column), text);
+        return model && column >= 0 && writeCell(model->index(m_grid->dataSetRowInView(), column), text);
     });
 }
 
