@@ -126,6 +126,7 @@ void TFormKovrin::createControls()
 
     wwDBGrid1 = new grid::DBGrid(Panel2.get());
     wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setErrorSink(&kovrin::Application::showException);
 
     // The grid's editor for the memo column; the grid shows it in place of the cell.
     wwDBEdit1 = new grid::DBEdit(Panel2.get());

@@ -1,5 +1,6 @@
 #include "grid/ColumnLayout.h"
 
+#include "dataset/ClientDataSet.h"
 #include "grid/GridError.h"
 
 namespace grid {
@@ -21,7 +22,6 @@ ColumnLayout ColumnLayout::parse(const QStringList& lines)
                                  .arg(column.fieldName, parts.value(1)));
         column.title = parts.value(2);
         column.readOnly = parts.value(3) == QLatin1String("T");
-        column.group = parts.value(4);
         layout.m_columns.push_back(std::move(column));
     }
     return layout;
@@ -33,6 +33,24 @@ const ColumnLayout::Column* ColumnLayout::find(const QString& fieldName) const
         if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
+}
+
+void ColumnLayout::applyTo(ds::ClientDataSet& data) const
+{
+    if (m_columns.empty())
+        return;
+    for (int i = 0; i < data.fieldCount(); ++i)
+        data.field(i).setVisible(false);
+    const auto& lines = m_columns;
+    for (std::size_t position = 0; position < lines.size(); ++position) {
+        ds::Field* f = data.findField(lines[position].fieldName);
+        if (!f)
+            continue;
+        f->setDisplayWidth(lines[position].displayWidth);
+        f->setDisplayLabel(lines[position].title);
+        f->setIndex(int(position));
+        f->setVisible(true);
+    }
 }
 
 } // namespace grid

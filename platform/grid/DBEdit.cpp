@@ -21,12 +21,6 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
     updateReadOnly();
 }
 
-DBEdit::~DBEdit()
-{
-    if (m_boundDataSet)
-        m_boundDataSet->removePendingEditor(this);
-}
-
 void DBEdit::setDataSource(ds::DataSource* source)
 {
     m_source = source;
@@ -58,12 +52,8 @@ void DBEdit::bind()
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
-    if (m_boundDataSet)
-        m_boundDataSet->removePendingEditor(this);
     ds::ClientDataSet* data = m_source ? m_source->dataSet() : nullptr;
-    m_boundDataSet = data;
     if (data) {
-        data->addPendingEditor(this, [this] { writePending(); });
         using ds::ClientDataSet;
         const auto reload = [this] {
             if (!m_writing)
@@ -119,36 +109,23 @@ void DBEdit::textEditedByOperator()
     }
 }
 
-void DBEdit::updateRecord()
+void DBEdit::updateRecord(const std::function<bool(const QString&)>& write)
 {
-    ds::Field* f = field();
-    if (!f || !isModified())
+    if (!field() || !isModified())
         return;
-    ds::ClientDataSet& data = f->dataSet();
-    m_writing = true;
+    bool written = false;
+    m_writing = true; // the field announces the change; keep what was typed as it stands
     try {
-        if (!data.isEditing())
-            data.edit();
-        f->setAsString(text());
+        written = write(text());
     } catch (...) {
         m_writing = false;
         throw;
     }
     m_writing = false;
+    if (!written)
+        return;
     m_loadedText = text();
     setModified(false);
-}
-
-void DBEdit::writePending()
-{
-    try {
-        updateRecord();
-    } catch (...) {
-        // The refused text stays, and so does the operator, in this control.
-        if (isVisible())
-            setFocus(Qt::OtherFocusReason);
-        throw;
-    }
 }
 
 void DBEdit::reset()
@@ -179,7 +156,7 @@ void DBEdit::paintAsCell(QPainter* painter, const QRect& rect, const QString& te
 bool DBEdit::event(QEvent* event)
 {
     if (event->type() == FailureRelay::FailureEvent::eventType()) {
-        FailureRelay::deliver(event);
+        m_relay.deliver(event);
         return true;
     }
     return m_relay.boundary([&] { return QLineEdit::event(event); });

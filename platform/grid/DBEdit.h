@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <functional>
+
 namespace ds {
 class Field;
 } // namespace ds
@@ -16,17 +18,17 @@ namespace grid {
 /// A single-line edit bound to a field of a data source's current row.
 ///
 /// It shows the field's text and follows the data set. The first change the operator makes
-/// starts editing the row (when the data source may start editing); the text goes into the
-/// field when updateRecord() is called, and only if the operator changed it, at the latest
-/// when the data set posts or leaves the row. Esc puts the field's text back. The text has no
-/// length limit: a memo of any size is shown and kept whole.
+/// starts editing the row (when the data source may start editing); the grid that takes the
+/// control over writes the text into the field, through its model as any cell's text, when
+/// the operator changed it, at the latest when the data set posts or leaves the row. Esc puts
+/// the field's text back. The text has no length limit: a memo of any size is shown and kept
+/// whole.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
 
 public:
     explicit DBEdit(QWidget* parent = nullptr);
-    ~DBEdit() override;
 
     void setDataSource(ds::DataSource* source);
     ds::DataSource* dataSource() const { return m_source; }
@@ -35,12 +37,14 @@ public:
     /// The bound field while the data set is open, else nullptr.
     ds::Field* field() const;
 
+    /// Where failures inside the control's handlers are shown.
+    void setErrorSink(FailureRelay::ErrorSink sink) { m_relay.setErrorSink(std::move(sink)); }
     /// Refuses every change, whatever the field and the data set allow.
     void setDataReadOnly(bool readOnly);
 
-    /// Writes the text into the field of the current row if the operator changed it; throws
-    /// what the field throws, and the text then stays as typed.
-    void updateRecord();
+    /// Hands the text to write, which puts it into the field of the current row, if the
+    /// operator changed it; what write throws is thrown on, and the text then stays as typed.
+    void updateRecord(const std::function<bool(const QString&)>& write);
     /// Shows the field's text again, dropping what was typed, with the whole text selected.
     void reset();
 
@@ -57,11 +61,8 @@ private:
     void load();
     void updateReadOnly();
     void textEditedByOperator();
-    // Asked by the data set before it posts or leaves the row.
-    void writePending();
 
     QPointer<ds::DataSource> m_source;
-    QPointer<ds::ClientDataSet> m_boundDataSet; ///< the data set that asks for pending text
     QString m_fieldName;
     bool m_dataReadOnly = false;
     bool m_writing = false;

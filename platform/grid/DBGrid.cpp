@@ -9,7 +9,6 @@
 #include "grid/GridScrollBar.h"
 #include "grid/GridSelectionModel.h"
 #include "grid/IndicatorHeader.h"
-#include "grid/MemoDialog.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -17,7 +16,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopedValueRollback>
-#include <QTimer>
 
 namespace grid {
 
@@ -81,7 +79,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
         disconnect(header, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     }
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::columnResized);
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { updateCustomEditors(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { m_editors.placeCustomEditors(); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (const ds::Field* f = fieldAt(column); f && m_titleButtons)
             emit titleButtonClicked(f->name());
@@ -116,9 +114,6 @@ DBGrid::~DBGrid()
         disconnect(c);
     if (m_boundDataSet)
         m_boundDataSet->removePendingEditor(this);
-    for (auto& [name, editor] : m_customEditors)
-        if (editor)
-            editor->removeEventFilter(this);
 }
 
 // Settings --------------------------------------------------------------------------------
@@ -134,7 +129,7 @@ void DBGrid::setDataSource(ds::DataSource* source)
     ds::ClientDataSet* data = dataSet();
     m_boundDataSet = data;
     if (data)
-        data->addPendingEditor(this, [this] { writePendingEdit(); });
+        data->addPendingEditor(this, [this] { m_editors.writePending(); });
     QItemSelectionModel* oldSelection = selectionModel();
     DataSetModel* oldModel = m_model;
     m_model = nullptr;
@@ -165,7 +160,7 @@ void DBGrid::setDataSource(ds::DataSource* source)
                          << connect(data, &ClientDataSet::currentRowChanged, this, &DBGrid::followDataSet)
                          << connect(data, &ClientDataSet::stateChanged, this, [this] {
                                 verticalHeader()->viewport()->update();
-                                updateCustomEditors();
+                                m_editors.placeCustomEditors();
                             });
     setModel(m_model);
     m_selection = new GridSelectionModel(
@@ -175,14 +170,19 @@ void DBGrid::setDataSource(ds::DataSource* source)
     delete viewSelection;
     delete oldSelection;
     delete oldModel;
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DBGrid::closeInplaceEditor);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_editors.closeInplaceEditor(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::modelReset);
-    for (auto& [name, editor] : m_customEditors)
-        if (editor)
-            editor->setDataSource(source);
+    m_editors.setDataSource(source);
     if (data->isActive())
-        applyLayout();
+        m_layout.applyTo(*data);
     modelReset();
+}
+
+void DBGrid::setErrorSink(FailureRelay::ErrorSink sink)
+{
+    m_relay.setErrorSink(std::move(sink));
+    m_editors.setErrorSink(m_relay.errorSink());
 }
 
 void DBGrid::setOptions(Options options)
@@ -219,7 +219,7 @@ void DBGrid::setSelected(const QStringList& lines)
     m_layout = ColumnLayout::parse(lines);
     m_selectedLines = lines;
     if (dataSet() && dataSet()->isActive()) {
-        applyLayout();
+        m_layout.applyTo(*dataSet());
         dataSet()->notifyFieldsChanged();
     }
 }
@@ -299,28 +299,8 @@ void DBGrid::setShowHorzScrollBar(bool show)
 void DBGrid::loaded()
 {
     QWidget* scope = m_editControlOptions & ecoSearchOwnerForm ? window() : parentWidget();
-    for (const CellControlList::Control& control : m_controls.controls()) {
-        if (control.type != CellControlList::Type::CustomEdit)
-            continue;
-        auto* editor = scope ? scope->findChild<DBEdit*>(control.controlName) : nullptr;
-        if (!editor)
-            throw EGridError(objectName() +
-                             QStringLiteral(": the cell control '%1' of field '%2' is not there")
-                                 .arg(control.controlName, control.fieldName));
-        editor->hide();
-        editor->setParent(viewport());
-        editor->setDataSource(m_source);
-        editor->setDataField(control.fieldName);
-        editor->setFont(font());
-        editor->setFrame(false);
-        QPalette p = editor->palette();
-        p.setColor(QPalette::Base, palette().color(QPalette::Active, QPalette::Highlight));
-        p.setColor(QPalette::Text, palette().color(QPalette::Active, QPalette::HighlightedText));
-        editor->setPalette(p);
-        editor->installEventFilter(this);
-        m_customEditors[control.fieldName] = editor;
-    }
-    updateCustomEditors();
+    m_editors.takeOver(m_controls, scope);
+    m_editors.placeCustomEditors();
 }
 
 // What the grid shows -------------------------------------------------------------------
@@ -379,8 +359,7 @@ DBEdit* DBGrid::customEditor(int column) const
     const ds::Field* f = fieldAt(column);
     if (!f)
         return nullptr;
-    const auto it = m_customEditors.find(f->name());
-    return it == m_customEditors.end() ? nullptr : it->second.data();
+    return m_editors.customEditor(f->name());
 }
 
 int DBGrid::columnWidthFor(const ds::Field& field) const
@@ -429,26 +408,7 @@ int DBGrid::visibleRowCount() const
 void DBGrid::dataSetReset()
 {
     if (dataSet() && dataSet()->isActive())
-        applyLayout();
-}
-
-void DBGrid::applyLayout()
-{
-    ds::ClientDataSet* data = dataSet();
-    if (!data || m_layout.isEmpty())
-        return;
-    for (int i = 0; i < data->fieldCount(); ++i)
-        data->field(i).setVisible(false);
-    const auto& lines = m_layout.columns();
-    for (std::size_t position = 0; position < lines.size(); ++position) {
-        ds::Field* f = data->findField(lines[position].fieldName);
-        if (!f)
-            continue;
-        f->setDisplayWidth(lines[position].displayWidth);
-        f->setDisplayLabel(lines[position].title);
-        f->setIndex(int(position));
-        f->setVisible(true);
-    }
+        m_layout.applyTo(*dataSet());
 }
 
 void DBGrid::modelReset()
@@ -461,7 +421,7 @@ void DBGrid::modelReset()
                 header->moveSection(header->visualIndex(logical), logical);
     applyColumnWidths();
     followDataSet();
-    updateCustomEditors();
+    m_editors.placeCustomEditors();
 }
 
 void DBGrid::applyColumnWidths()
@@ -507,7 +467,7 @@ void DBGrid::columnResized(int column, int, int newSize)
         QScopedValueRollback guard(m_sizing, true);
         horizontalHeader()->resizeSection(column, width);
     }
-    updateCustomEditors();
+    m_editors.placeCustomEditors();
 }
 
 void DBGrid::changeEvent(QEvent* event)
@@ -516,9 +476,7 @@ void DBGrid::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         applyRowHeight();
         applyColumnWidths();
-        for (auto& [name, editor] : m_customEditors)
-            if (editor)
-                editor->setFont(font());
+        m_editors.setFont(font());
     }
 }
 
@@ -529,7 +487,7 @@ QModelIndex DBGrid::gate(const QModelIndex& requested)
     // Rows coming or going inside the data set: the view only follows.
     if (m_structureChanging)
         return requested;
-    if (!commitEditors())
+    if (!m_editors.commit())
         return {};
     ds::ClientDataSet* data = dataSet();
     if (!data || !data->isActive() || requested.row() == dataSetRowInView())
@@ -570,7 +528,7 @@ void DBGrid::moveBy(int rows)
 // A move that cannot move (Up on the first row): the row is still posted or cancelled.
 void DBGrid::checkRowInPlace()
 {
-    if (!commitEditors())
+    if (!m_editors.commit())
         return;
     if (ds::ClientDataSet* data = dataSet(); data && data->isActive())
         data->checkBrowseMode();
@@ -590,15 +548,15 @@ void DBGrid::followDataSet()
         m_model->index(row, std::clamp(currentColumn(), 0, m_model->columnCount() - 1));
     if (target == currentIndex())
         return;
-    if (m_inplace && m_inplaceIndex.row() != row)
-        closeInplaceEditor();
+    if (m_editors.inplaceEditor() && m_editors.inplaceRow() != row)
+        m_editors.closeInplaceEditor();
     m_selection->followCurrentIndex(target);
 }
 
 void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    if (m_inplace && m_inplaceIndex.row() >= start && m_inplaceIndex.row() <= end)
-        closeInplaceEditor();
+    if (m_editors.inplaceEditor() && m_editors.inplaceRow() >= start && m_editors.inplaceRow() <= end)
+        m_editors.closeInplaceEditor();
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
@@ -610,7 +568,7 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         scrollTo(current);
     }
     verticalHeader()->viewport()->update();
-    updateCustomEditors();
+    m_editors.placeCustomEditors();
 }
 
 // Editors ---------------------------------------------------------------------------------
@@ -626,153 +584,22 @@ bool DBGrid::canEditCell(int column) const
     return canStartEdit() && !isColumnReadOnly(column);
 }
 
-// Writes what the editors hold into the current row. A failure is reported, the editor keeps
-// the focus, and whatever asked for the write does not happen.
-bool DBGrid::commitEditors()
-{
-    if (m_inplace) {
-        try {
-            writeInplaceEditor();
-        } catch (...) {
-            m_relay.report(std::current_exception());
-            m_editorKeepsFocus = true;
-            m_inplace->setFocus();
-            return false;
-        }
-        closeInplaceEditor();
-    }
-    for (auto& [name, editor] : m_customEditors) {
-        if (!editor || !editor->isModified())
-            continue;
-        try {
-            editor->updateRecord();
-        } catch (...) {
-            m_relay.report(std::current_exception());
-            m_editorKeepsFocus = true;
-            editor->setFocus();
-            return false;
-        }
-    }
-    return true;
-}
-
-void DBGrid::writeInplaceEditor()
-{
-    if (!m_inplace || !m_inplace->isModified())
-        return;
-    ds::ClientDataSet* data = dataSet();
-    ds::Field* f = fieldAt(m_inplaceIndex.column());
-    if (!data || !f || m_inplaceIndex.row() != dataSetRowInView())
-        return;
-    if (!data->isEditing())
-        data->edit();
-    f->setAsString(m_inplace->text());
-    m_inplace->setModified(false);
-}
-
-void DBGrid::writePendingEdit()
-{
-    try {
-        writeInplaceEditor();
-    } catch (...) {
-        // The refused text stays, and so does the operator, in the editor.
-        m_editorKeepsFocus = true;
-        if (m_inplace)
-            m_inplace->setFocus();
-        throw;
-    }
-}
-
-void DBGrid::closeInplaceEditor()
-{
-    if (!m_inplace)
-        return;
-    QLineEdit* editor = m_inplace;
-    m_inplace = nullptr;
-    m_inplaceIndex = QPersistentModelIndex();
-    editor->removeEventFilter(this);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
-void DBGrid::openInplaceEditor()
-{
-    const QModelIndex index = currentIndex();
-    if (!index.isValid() || m_inplace || cellKind(index.column()) != CellKind::Ordinary ||
-        !canEditCell(index.column()))
-        return;
-    edit(index, QAbstractItemView::AllEditTriggers, nullptr);
-}
-
-// Called by the delegate for the editor it made.
-void DBGrid::inplaceEditorCreated(QLineEdit* editor, const QModelIndex& index)
-{
-    m_inplace = editor;
-    m_inplaceIndex = index;
-    editor->installEventFilter(this);
-    // The first change starts editing the row; a row that cannot be edited takes no change.
-    connect(editor, &QLineEdit::textEdited, this, [this, editor] {
-        m_relay.shield([&] {
-            ds::ClientDataSet* data = dataSet();
-            if (!data || data->isEditing())
-                return;
-            try {
-                data->edit();
-            } catch (...) {
-                editor->undo();
-                throw;
-            }
-        });
-    });
-}
-
-void DBGrid::enterCustomEditor(DBEdit* editor, QKeyEvent* typed)
-{
-    updateCustomEditors();
-    if (!editor->isVisible())
-        return;
-    editor->setFocus(Qt::OtherFocusReason);
-    editor->selectAll();
-    if (typed)
-        QCoreApplication::sendEvent(editor, typed);
-}
-
 bool DBGrid::hasGridFocus() const
 {
     const QWidget* focused = window()->focusWidget();
     return focused && (focused == this || isAncestorOf(focused));
 }
 
-void DBGrid::updateCustomEditors()
-{
-    const QModelIndex current = currentIndex();
-    for (auto& [name, editor] : m_customEditors) {
-        if (!editor)
-            continue;
-        const bool show = m_model && current.isValid() && fieldAt(current.column()) &&
-                          fieldAt(current.column())->name() == name && hasGridFocus();
-        if (show) {
-            editor->setDataReadOnly(!canEditCell(current.column()));
-            editor->setGeometry(editorRect(visualRect(current)));
-            editor->show();
-            editor->raise();
-        } else if (editor->isVisible()) {
-            if (editor->hasFocus())
-                setFocus(Qt::OtherFocusReason);
-            editor->hide();
-        }
-    }
-}
-
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    updateCustomEditors();
+    m_editors.placeCustomEditors();
 }
 
 void DBGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
-    updateCustomEditors();
+    m_editors.placeCustomEditors();
 }
 
 // Focus moving to another control of the window is leaving the grid; a dialog coming up is not.
@@ -783,23 +610,15 @@ void DBGrid::focusChanged(QWidget*, QWidget* now)
     const bool inside = now == this || isAncestorOf(now);
     const bool left = m_focusInside && !inside;
     m_focusInside = inside;
-    updateCustomEditors();
+    m_editors.placeCustomEditors();
     if (left)
         m_relay.shield([this] { gridExited(); });
 }
 
 void DBGrid::gridExited()
 {
-    if (!commitEditors()) {
-        // The editor keeps the focus; give it back once the focus change is over.
-        QWidget* editor = QApplication::focusWidget();
-        if (m_inplace)
-            editor = m_inplace;
-        for (auto& [name, custom] : m_customEditors)
-            if (custom && custom->isModified())
-                editor = custom;
-        if (editor)
-            QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
+    if (!m_editors.commit()) {
+        m_editors.refocusRefusedEditor();
         return;
     }
     ds::ClientDataSet* data = dataSet();
@@ -812,7 +631,7 @@ void DBGrid::gridExited()
 bool DBGrid::event(QEvent* event)
 {
     if (event->type() == FailureRelay::FailureEvent::eventType()) {
-        FailureRelay::deliver(event);
+        m_relay.deliver(event);
         return true;
     }
     return m_relay.boundary([&] { return QTableView::event(event); });
@@ -828,7 +647,7 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QTableView::eventFilter(watched, event);
     auto* editor = qobject_cast<QLineEdit*>(watched);
-    if (!editor || (editor != m_inplace && !qobject_cast<DBEdit*>(editor)))
+    if (!editor || (editor != m_editors.inplaceEditor() && !qobject_cast<DBEdit*>(editor)))
         return QTableView::eventFilter(watched, event);
     return m_relay.boundary([&] { return editorKeyPress(editor, static_cast<QKeyEvent*>(event)); });
 }
@@ -839,7 +658,7 @@ bool DBGrid::editorKeyPress(QLineEdit* editor, QKeyEvent* event)
     const int key = event->key();
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const bool custom = editor != m_inplace;
+    const bool custom = editor != m_editors.inplaceEditor();
     bool leaves = false;
     switch (key) {
     case Qt::Key_Tab:
@@ -877,9 +696,9 @@ bool DBGrid::editorKeyPress(QLineEdit* editor, QKeyEvent* event)
     }
     if (!leaves)
         return false;
-    m_editorKeepsFocus = false;
+    m_editors.clearKeepsFocus();
     handleKey(event);
-    if (custom && !m_editorKeepsFocus && editor->hasFocus())
+    if (custom && !m_editors.keepsFocus() && editor->hasFocus())
         setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -923,7 +742,7 @@ void DBGrid::handleKey(QKeyEvent* event)
         if (m_keyOptions & dgEnterToTab)
             tab(!shift);
         else
-            commitEditors();
+            m_editors.commit();
         return;
     case Qt::Key_Up:
         if (ctrl)
@@ -1040,16 +859,6 @@ void DBGrid::tab(bool forward)
         moveTo(currentRow(), column);
 }
 
-bool DBGrid::pendingEditorText() const
-{
-    if (m_inplace && m_inplace->isModified())
-        return true;
-    for (const auto& [name, editor] : m_customEditors)
-        if (editor && editor->isModified())
-            return true;
-    return false;
-}
-
 bool DBGrid::up()
 {
     if (currentRow() > 0)
@@ -1064,7 +873,7 @@ bool DBGrid::down()
     const int last = m_model->rowCount() - 1;
     const bool atEnd = currentRow() >= last;
     // An untouched new row at the end stays as it is.
-    if (atEnd && data->state() == RowState::Insert && !data->isModified() && !pendingEditorText())
+    if (atEnd && data->state() == RowState::Insert && !data->isModified() && !m_editors.hasPendingText())
         return true;
     if (!atEnd)
         return moveTo(currentRow() + 1, currentColumn());
@@ -1079,14 +888,14 @@ void DBGrid::insertRow()
     ds::ClientDataSet* data = dataSet();
     if (!(m_keyOptions & dgAllowInsert) || !(m_options & dgEditing) || !data->canModify())
         return;
-    if (!commitEditors())
+    if (!m_editors.commit())
         return;
     data->insert();
 }
 
 bool DBGrid::appendRow()
 {
-    if (!commitEditors())
+    if (!m_editors.commit())
         return false;
     dataSet()->append();
     return true;
@@ -1101,16 +910,16 @@ void DBGrid::deleteRow()
     if ((m_options & dgConfirmDelete) &&
         !ask(this, QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok))
         return;
-    closeInplaceEditor();
+    m_editors.closeInplaceEditor();
     data->deleteRow();
 }
 
 void DBGrid::escape()
 {
-    if (m_inplace) {
+    if (QLineEdit* inplace = m_editors.inplaceEditor()) {
         // Pending text goes; with none, Esc is about the row.
-        const bool pending = m_inplace->isModified();
-        closeInplaceEditor();
+        const bool pending = inplace->isModified();
+        m_editors.closeInplaceEditor();
         setFocus(Qt::OtherFocusReason);
         if (pending)
             return;
@@ -1128,15 +937,15 @@ void DBGrid::f2()
 {
     switch (cellKind(currentColumn())) {
     case CellKind::Ordinary:
-        openInplaceEditor();
-        if (m_inplace)
-            m_inplace->selectAll();
+        m_editors.openInplaceEditor();
+        if (QLineEdit* inplace = m_editors.inplaceEditor())
+            inplace->selectAll();
         return;
     case CellKind::CustomEdit:
-        enterCustomEditor(customEditor(currentColumn()), nullptr);
+        m_editors.enterCustomEditor(customEditor(currentColumn()), nullptr);
         return;
     case CellKind::Memo:
-        openMemoDialog();
+        m_editors.openMemoDialog();
         return;
     case CellKind::CheckBox:
         return;
@@ -1151,14 +960,14 @@ void DBGrid::typeInto(QKeyEvent* event)
     case CellKind::Ordinary:
         if (event->key() == Qt::Key_Backspace)
             return;
-        openInplaceEditor();
-        if (m_inplace) {
-            m_inplace->selectAll();
-            QCoreApplication::sendEvent(m_inplace, event);
+        m_editors.openInplaceEditor();
+        if (QLineEdit* inplace = m_editors.inplaceEditor()) {
+            inplace->selectAll();
+            QCoreApplication::sendEvent(inplace, event);
         }
         return;
     case CellKind::CustomEdit:
-        enterCustomEditor(customEditor(currentColumn()), event);
+        m_editors.enterCustomEditor(customEditor(currentColumn()), event);
         return;
     case CellKind::Memo:
     case CellKind::CheckBox:
@@ -1173,28 +982,11 @@ void DBGrid::toggleCheckBox()
     ds::Field* f = fieldAt(column);
     if (!control || !f || isColumnReadOnly(column) || !canStartEdit())
         return;
-    ds::ClientDataSet* data = dataSet();
-    data->edit(); // in an empty data set this inserts the row
-    const QString shown = data->text(data->currentRow(), *f);
-    f->setAsString(shown.compare(control->checkedValue, Qt::CaseInsensitive) == 0 ? control->uncheckedValue
-                                                                                  : control->checkedValue);
-}
-
-void DBGrid::openMemoDialog()
-{
-    const int column = currentColumn();
-    ds::Field* f = fieldAt(column);
-    ds::ClientDataSet* data = dataSet();
-    if (!f || !data)
-        return;
-    MemoDialog dialog(f->displayName(), data->text(data->currentRow(), *f), this);
-    dialog.setSizeable(m_memoAttributes & mSizeable);
-    dialog.setWordWrap(m_memoAttributes & mWordWrap);
-    dialog.setTextReadOnly(!canEditCell(column));
-    if (dialog.exec() != QDialog::Accepted || !dialog.isChanged() || !canEditCell(column))
-        return;
-    data->edit();
-    f->setAsString(dialog.text());
+    const QModelIndex cell = m_model->index(dataSetRowInView(), column);
+    const QString shown = cell.data(Qt::EditRole).toString();
+    m_editors.writeCell(cell, shown.compare(control->checkedValue, Qt::CaseInsensitive) == 0
+                                  ? control->uncheckedValue
+                                  : control->checkedValue);
 }
 
 // Mouse -----------------------------------------------------------------------------------
@@ -1205,7 +997,7 @@ void DBGrid::mousePressEvent(QMouseEvent* event)
         if (!hasFocus() && !isAncestorOf(QApplication::focusWidget()))
             setFocus(Qt::MouseFocusReason);
         // A memo typed and left by clicking the grid goes into its field first.
-        if (!commitEditors())
+        if (!m_editors.commit())
             return;
         const QModelIndex index = indexAt(event->position().toPoint());
         if (!index.isValid() || event->button() != Qt::LeftButton)
@@ -1220,7 +1012,7 @@ void DBGrid::mousePressEvent(QMouseEvent* event)
             return;
         case CellKind::Ordinary:
             if (wasCurrent)
-                openInplaceEditor();
+                m_editors.openInplaceEditor();
             return;
         case CellKind::CustomEdit:
         case CellKind::Memo:
@@ -1240,7 +1032,7 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)
     m_relay.shield([&] {
         if (index.isValid() && event->button() == Qt::LeftButton &&
             cellKind(index.column()) == CellKind::Memo)
-            openMemoDialog();
+            m_editors.openMemoDialog();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "dataset/DataSource.h"
 #include "grid/CellControlList.h"
+#include "grid/CellEditors.h"
 #include "grid/ColumnLayout.h"
 #include "grid/FailureRelay.h"
 #include "grid/GridOptions.h"
@@ -9,8 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
-
-#include <map>
 
 namespace ds {
 class ClientDataSet;
@@ -28,7 +27,7 @@ class GridSelectionModel;
 ///
 /// The grid never posts a row by itself: every change of the current row goes to the data set
 /// first, which posts a changed row or cancels an unchanged one, and a move whose post fails
-/// does not happen. Failures inside its handlers go to the application's default handler.
+/// does not happen. Failures inside its handlers go to its error sink.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -42,6 +41,9 @@ public:
     // Settings ----------------------------------------------------------------------------
     void setDataSource(ds::DataSource* source);
     ds::DataSource* dataSource() const { return m_source; }
+    /// Where failures inside the grid's handlers (and those of the controls it takes over) are
+    /// shown: the application's default handler, in the program.
+    void setErrorSink(FailureRelay::ErrorSink sink);
     void setOptions(Options options);
     Options options() const { return m_options; }
     void setKeyOptions(KeyOptions options);
@@ -51,7 +53,7 @@ public:
     /// The cell control lines ("field;type;parameters").
     void setControlType(const QStringList& lines);
     const QStringList& controlType() const { return m_controlTypeLines; }
-    /// The column layout lines ("field<Tab>width<Tab>title<Tab>read-only<Tab>group"); applied
+    /// The column layout lines ("field<Tab>width<Tab>title<Tab>read-only", more parts ignored); applied
     /// to the data set's fields every time it opens.
     void setSelected(const QStringList& lines);
     const QStringList& selected() const { return m_selectedLines; }
@@ -96,7 +98,7 @@ public:
     /// The control that edits a column's cells, if it has one.
     DBEdit* customEditor(int column) const;
     /// The open in-place editor, if any.
-    QLineEdit* inplaceEditor() const { return m_inplace; }
+    QLineEdit* inplaceEditor() const { return m_editors.inplaceEditor(); }
 
 signals:
     /// A title was clicked while titles act as buttons.
@@ -120,6 +122,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    friend class CellEditors;
     friend class GridDelegate;
 
     ds::ClientDataSet* dataSet() const;
@@ -138,25 +141,14 @@ private:
     void followDataSet();
     void dataSetReset();
     void modelReset();
-    void applyLayout();
     void applyColumnWidths();
     void applyTitleSettings();
     void applyRowHeight();
     void columnResized(int column, int oldSize, int newSize);
 
-    // Editors.
+    // Editing.
     bool canEditCell(int column) const;
     bool canStartEdit() const;
-    bool commitEditors();
-    bool pendingEditorText() const;
-    void writeInplaceEditor();
-    // Asked by the data set before it posts or leaves the row.
-    void writePendingEdit();
-    void closeInplaceEditor();
-    void openInplaceEditor();
-    void inplaceEditorCreated(QLineEdit* editor, const QModelIndex& index);
-    void enterCustomEditor(DBEdit* editor, QKeyEvent* typed);
-    void updateCustomEditors();
     bool hasGridFocus() const;
     void focusChanged(QWidget* old, QWidget* now);
     void gridExited();
@@ -174,7 +166,6 @@ private:
     void f2();
     void typeInto(QKeyEvent* event);
     void toggleCheckBox();
-    void openMemoDialog();
     void verticalScrollAction(int action);
     int nextTabStop(int column, bool forward) const;
     int firstTabStop(bool forward) const;
@@ -199,10 +190,7 @@ private:
     bool m_titleButtons = false;
     bool m_showHorzScrollBar = true;
 
-    std::map<QString, QPointer<DBEdit>> m_customEditors; ///< by field name
-    QPointer<QLineEdit> m_inplace;
-    QPersistentModelIndex m_inplaceIndex;
-    bool m_editorKeepsFocus = false; ///< a commit failed while handling the current key
+    CellEditors m_editors{this, m_relay};
     bool m_focusInside = false;
     bool m_structureChanging = false;
     bool m_sizing = false;

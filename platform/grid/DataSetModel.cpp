@@ -147,12 +147,19 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 
 bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    m_lastError = nullptr;
     ds::Field* field = fieldAt(index.column());
-    if (role != Qt::EditRole || !field || index.row() != m_dataSet->currentRow())
+    // The blank row of an empty data set stands for the row that editing it inserts.
+    const int currentRow = hasBlankRow() ? 0 : m_dataSet->currentRow();
+    if (role != Qt::EditRole || !field || !m_dataSet->isActive() || index.row() != currentRow)
         return false;
-    if (!m_dataSet->isEditing())
+    try {
         m_dataSet->edit();
-    field->setAsString(value.toString());
+        field->setAsString(value.toString());
+    } catch (...) {
+        m_lastError = std::current_exception();
+        return false;
+    }
     return true;
 }
 

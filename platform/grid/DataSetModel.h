@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 
+#include <exception>
 #include <vector>
 
 namespace ds {
@@ -36,9 +37,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    /// Writes text into the field of the current row, starting an edit of it first; the
-    /// data set refuses what the field cannot hold.
+    /// Writes text into a field of the current row, starting an edit of the row first: the
+    /// one way an edited text reaches the data set. Returns false when the cell is not the
+    /// current row's or the data set refuses the text (lastError() then says why).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    /// The data set's refusal of the last setData(), with its message; null when it wrote.
+    std::exception_ptr lastError() const { return m_lastError; }
 
 private:
     void rebuildColumns();
@@ -49,6 +53,7 @@ private:
     bool m_blankRowWhenEmpty = false;
     bool m_fillingBlankRow = false;
     bool m_emptyingLastRow = false;
+    std::exception_ptr m_lastError;
 };
 
 } // namespace grid

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "shell/Application.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace grid {
 
-/// Carries a failure from deep inside the grid's handlers to the application's default handler.
+/// Carries a failure from deep inside the grid's handlers to its error sink (in the program,
+/// the application's default handler).
 ///
 /// The toolkit's own frames (an item view's key handling calling the selection model, say)
 /// must not be unwound through. So nested handlers catch and keep the failure, and the
-/// outermost handler, called straight from the event dispatch, hands it to the default handler
-/// once the toolkit's frames have returned. A failure raised outside any handler (a signal from
+/// outermost handler, called straight from the event dispatch, hands it to the error sink once
+/// the toolkit's frames have returned. A failure raised outside any handler (a signal from
 /// elsewhere) is posted to the owner and shown from its event handler.
 class FailureRelay
 {
@@ -35,7 +35,14 @@ public:
         std::exception_ptr failure;
     };
 
+    /// Shows a failure to the operator.
+    using ErrorSink = std::function<void(const std::exception&)>;
+
     explicit FailureRelay(QObject* owner) : m_owner(owner) {}
+
+    /// Where failures go; without one they are shown in a plain message box.
+    void setErrorSink(ErrorSink sink) { m_sink = std::move(sink); }
+    const ErrorSink& errorSink() const { return m_sink; }
 
     /// Runs an outermost handler; a failure kept while it ran is shown when it returns.
     template <typename Handler> bool boundary(Handler&& handler)
@@ -73,19 +80,10 @@ public:
     }
 
     /// Shows a posted failure; for the owner's event().
-    static void deliver(QEvent* event) { show(static_cast<FailureEvent*>(event)->failure); }
+    void deliver(QEvent* event) { show(static_cast<FailureEvent*>(event)->failure); }
 
-    /// Hands a failure to the application's default handler.
-    static void show(const std::exception_ptr& failure)
-    {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            kovrin::Application::showException(e);
-        }
-    }
-
-    bool isRunning() const { return m_depth > 0; }
+    /// Hands a failure to the error sink.
+    void show(const std::exception_ptr& failure);
 
 private:
     // The first failure is the one the operator is told about; later ones follow from it.
@@ -96,6 +94,7 @@ private:
     }
 
     QObject* m_owner;
+    ErrorSink m_sink;
     int m_depth = 0;
     std::exception_ptr m_pending;
 };

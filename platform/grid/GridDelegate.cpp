@@ -88,7 +88,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     editor->setFrame(false);
     editor->setFont(m_grid->font());
     editor->setValidator(new FieldTextValidator(*field, editor));
-    m_grid->inplaceEditorCreated(editor, index);
+    m_grid->m_editors.inplaceEditorCreated(editor, index);
     return editor;
 }
 

@@ -123,6 +123,7 @@ struct GridWindow
         memo->setObjectName(QStringLiteral("wwDBEdit1"));
 
         grid->setObjectName(QStringLiteral("wwDBGrid1"));
+        grid->setErrorSink(&kovrin::Application::showException);
         grid->setDataSource(source);
         grid->setOptions(grid::kDefaultOptions);
         grid->setKeyOptions(grid::KeyOptions(grid::dgEnterToTab) | grid::dgAllowDelete | grid::dgAllowInsert);
