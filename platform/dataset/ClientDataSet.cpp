@@ -631,7 +631,7 @@ void ClientDataSet::post()
     m_changed.clear();
     m_modified = false;
     setState(State::Browse);
-    emit rowChanged(m_current);
+    emit rowPosted(m_current);
 }
 
 void ClientDataSet::cancel()
