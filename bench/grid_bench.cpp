@@ -369,15 +369,18 @@ private:
         QList<double> clicks;
         QList<double> actions;
         double between = 0;
+        double cpuBetween = 0;
         const double cpuStart = ProcessUsage::cpuSeconds();
         const double start = now();
         for (int row = 0; row < m_actions; ++row) {
             const QModelIndex box = model->index(row, column);
             if (!viewport->rect().contains(m_grid->visualRect(box))) {
                 const double scrolled = now();
+                const double cpuScrolled = ProcessUsage::cpuSeconds();
                 m_grid->scrollTo(box, QAbstractItemView::PositionAtTop);
                 m_paints->waitForRound(scrolled, false, QStringLiteral("row %1 scrolled into view").arg(row));
                 between += now() - scrolled;
+                cpuBetween += ProcessUsage::cpuSeconds() - cpuScrolled;
             }
             const QPoint centre = m_grid->visualRect(box).center();
             if (!viewport->rect().contains(centre))
@@ -400,7 +403,7 @@ private:
                            .arg(m_customers->text(m_customers->currentRow(), flag)));
         }
         m_figures[QStringLiteral("ticks_total")] = now() - start;
-        m_figures[QStringLiteral("ticks_cpu")] = ProcessUsage::cpuSeconds() - cpuStart;
+        m_figures[QStringLiteral("ticks_cpu")] = ProcessUsage::cpuSeconds() - cpuStart - cpuBetween;
         m_figures[QStringLiteral("ticks_between")] = between;
         m_figures[QStringLiteral("tick_mean")] =
             std::accumulate(actions.cbegin(), actions.cend(), 0.0) / double(actions.size());
@@ -577,7 +580,7 @@ void printRuns(const QList<Figures>& runs, int actions)
     line(label(QStringLiteral("tick-and-leave / bare UPDATE")) + BenchReport::ratio(ratio) +
          QStringLiteral("   ") + BenchReport::goal(ratio, 1.2));
     // The process's CPU time says the same with less of the machine's other work in it (the
-    // ticks' figure includes bringing rows into view).
+    // ticks' figure leaves out bringing rows into view, as the clock's does).
     const double tickCpu = medianOf(runs, QStringLiteral("ticks_cpu")) / actions;
     const double bareCpu = medianOf(runs, QStringLiteral("bare_cpu")) / actions;
     line(label(QStringLiteral("CPU per tick-and-leave, per bare UPDATE")) +
