@@ -15,6 +15,7 @@
 #include "ChildRun.h"
 #include "DatabaseFiles.h"
 #include "LayerFetch.h"
+#include "ProcessUsage.h"
 #include "WindowTask.h"
 
 #include "app/FrmKovrin.h"
@@ -56,8 +57,9 @@ using WindowTask::watchForMessageBoxes;
 
 namespace {
 
+// What the write-back sends for a row whose only change is its tick: the flag, not the memo.
 const QString kUpdate =
-    QStringLiteral("UPDATE CUSTOMER SET SELECT_YN = :SELECT_YN,SMEMO2=:SMEMO2  WHERE CUST_ID = :CUST_ID ");
+    QStringLiteral("UPDATE CUSTOMER SET SELECT_YN = :SELECT_YN  WHERE CUST_ID = :CUST_ID ");
 const QString kSelectedInRange =
     QStringLiteral("select count(*) from CUSTOMER where SELECT_YN = :FLAG and CUST_ID <= :LAST_ID");
 const QString kSelected = QStringLiteral("select count(*) from CUSTOMER where SELECT_YN = 'Y'");
@@ -311,19 +313,15 @@ private:
         }
     }
 
-    /// The same statement as the write-back, on a connection of its own, for the rows that the
-    /// ticks will write, setting their flag to "N" and keeping their memo: each statement set
-    /// anew and committing on its own, as the write-back does for every posted row.
+    /// The statement that the write-back sends for a tick, on a connection of its own, for the
+    /// rows that the ticks will write, setting their flag to "N": each statement set anew and
+    /// committing on its own, as the write-back does for every posted row.
     void bareUpdates()
     {
         const ds::Field& id = m_customers->fieldByName(QStringLiteral("CUST_ID"));
-        const ds::Field& memo = m_customers->fieldByName(QStringLiteral("SMEMO2"));
         QStringList ids;
-        QStringList memos;
-        for (int row = 0; row < m_actions; ++row) {
+        for (int row = 0; row < m_actions; ++row)
             ids << m_customers->text(row, id);
-            memos << m_customers->text(row, memo);
-        }
         m_lastId = ids.constLast();
 
         m_connection = std::make_unique<dbx::SqlConnection>(QStringLiteral("SQLConnection2"));
@@ -331,19 +329,20 @@ private:
         m_check = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery3"), m_connection.get());
         dbx::SqlQuery query(QStringLiteral("SQLQuery4"), m_connection.get());
         QList<double> each;
+        const double cpuStart = ProcessUsage::cpuSeconds();
         const double start = now();
         for (int i = 0; i < m_actions; ++i) {
             const double before = now();
             query.close();
             query.clearSql();
             query.setSql(kUpdate);
-            query.paramByName(QStringLiteral("SMEMO2")).setAsBlob(memos.at(i));
             query.paramByName(QStringLiteral("SELECT_YN")).setAsString(QStringLiteral("N"));
             query.paramByName(QStringLiteral("CUST_ID")).setAsString(ids.at(i));
             query.execSql();
             each << now() - before;
         }
         m_figures[QStringLiteral("bare_total")] = now() - start;
+        m_figures[QStringLiteral("bare_cpu")] = ProcessUsage::cpuSeconds() - cpuStart;
         m_figures[QStringLiteral("bare_median")] = BenchReport::median(each);
         m_figures[QStringLiteral("bare_max")] = *std::max_element(each.cbegin(), each.cend());
 
@@ -371,14 +370,18 @@ private:
         QList<double> clicks;
         QList<double> actions;
         double between = 0;
+        double cpuBetween = 0;
+        const double cpuStart = ProcessUsage::cpuSeconds();
         const double start = now();
         for (int row = 0; row < m_actions; ++row) {
             const QModelIndex box = model->index(row, column);
             if (!viewport->rect().contains(m_grid->visualRect(box))) {
                 const double scrolled = now();
+                const double cpuScrolled = ProcessUsage::cpuSeconds();
                 m_grid->scrollTo(box, QAbstractItemView::PositionAtTop);
                 m_paints->waitForRound(scrolled, false, QStringLiteral("row %1 scrolled into view").arg(row));
                 between += now() - scrolled;
+                cpuBetween += ProcessUsage::cpuSeconds() - cpuScrolled;
             }
             const QPoint centre = m_grid->visualRect(box).center();
             if (!viewport->rect().contains(centre))
@@ -401,6 +404,7 @@ private:
                            .arg(m_customers->text(m_customers->currentRow(), flag)));
         }
         m_figures[QStringLiteral("ticks_total")] = now() - start;
+        m_figures[QStringLiteral("ticks_cpu")] = ProcessUsage::cpuSeconds() - cpuStart - cpuBetween;
         m_figures[QStringLiteral("ticks_between")] = between;
         m_figures[QStringLiteral("tick_mean")] =
             std::accumulate(actions.cbegin(), actions.cend(), 0.0) / double(actions.size());
@@ -535,7 +539,15 @@ void printRuns(const QList<Figures>& runs, int actions)
     const double ratio = medianOf(runs, QStringLiteral("tick_mean")) /
                          (medianOf(runs, QStringLiteral("bare_total")) / actions);
     line(label(QStringLiteral("tick-and-leave / bare UPDATE")) + BenchReport::ratio(ratio) +
-         QStringLiteral("   ") + BenchReport::goal(ratio, 1.5));
+         QStringLiteral("   ") + BenchReport::goal(ratio, 1.2));
+    // The process's CPU time says the same with less of the machine's other work in it (the
+    // ticks' figure leaves out bringing rows into view, as the clock's does).
+    const double tickCpu = medianOf(runs, QStringLiteral("ticks_cpu")) / actions;
+    const double bareCpu = medianOf(runs, QStringLiteral("bare_cpu")) / actions;
+    line(label(QStringLiteral("CPU per tick-and-leave, per bare UPDATE")) +
+         QStringLiteral("%1, %2: %3 times")
+             .arg(BenchReport::milliseconds(tickCpu), BenchReport::milliseconds(bareCpu),
+                  BenchReport::ratio(tickCpu / bareCpu)));
     for (const Figures& f : runs)
         line(label(QStringLiteral("customers reading \"Y\"")) +
              QStringLiteral("%1 after the clicks (%2 of them among the clicked rows), %3 after closing the "
@@ -572,8 +584,8 @@ int runBenchmarks(const QCommandLineParser& parser)
                         "driven with QTest mouse and key events, embedded engine."));
     line(QStringLiteral("Database: %1 (%2), a scratch copy for each run")
              .arg(database, BenchReport::megabytes(double(QFileInfo(database).size()))));
-    line(QStringLiteral("Bare UPDATE: \"%1\" on a second connection of the same process, setting \"N\" on "
-                        "the rows to be clicked, before the clicks.")
+    line(QStringLiteral("Bare UPDATE: \"%1\" (what a tick sends) on a second connection of the same process, "
+                        "setting \"N\" on the rows to be clicked, before the clicks.")
              .arg(kUpdate.trimmed()));
     if (!qEnvironmentVariable("KOVRIN_BENCH_SERVER").isEmpty())
         line(QStringLiteral("(No runs through the server: the grid is measured on the embedded engine.)"));

@@ -617,7 +617,7 @@ void ClientDataSet::post()
     m_changed.clear();
     m_modified = false;
     setState(State::Browse);
-    emit rowChanged(m_current);
+    emit rowPosted(m_current);
 }
 
 void ClientDataSet::cancel()

@@ -158,8 +158,11 @@ signals:
     void rowsRemoved(int first, int last);
     /// One field of one row changed.
     void fieldChanged(int row, const ds::Field* field);
-    /// Any field of the row may have changed (a cancel, a post).
+    /// Any field of the row may have changed (a cancel, a new row).
     void rowChanged(int row);
+    /// The row's edit was stored: its values are those of the edit, each change of which was
+    /// announced by fieldChanged, so nothing shown of the row changes.
+    void rowPosted(int row);
     void currentRowChanged(int current, int previous);
     void stateChanged(ds::ClientDataSet::State state);
 

@@ -18,6 +18,8 @@ namespace {
 // The longest value a VARCHAR message field holds.
 constexpr unsigned kMaxVarying = 32765;
 constexpr unsigned kBlobSegment = 32 * 1024;
+// Row-changing statements kept prepared per connection.
+constexpr std::size_t kKeptStatements = 8;
 
 struct Disposer
 {
@@ -187,6 +189,7 @@ FirebirdConnection::FirebirdConnection(Firebird::IMaster* master, const dbx::dri
 
 FirebirdConnection::~FirebirdConnection()
 {
+    m_kept.clear(); // frees the statements while the attachment is still there
     if (m_retained) {
         // Every statement has been committed already; this only ends the transaction.
         QuietStatus status(m_master);
@@ -205,6 +208,38 @@ Owned<Firebird::IStatement> FirebirdConnection::prepare(Status& status, Firebird
         m_attachment->prepare(&status, transaction, static_cast<unsigned>(sql.size()), sql.data(), m_dialect,
                               Firebird::IStatement::PREPARE_PREFETCH_METADATA),
         Ender{m_master});
+}
+
+// The statement for sql: a kept one, or a new one that is kept when it only changes rows, else
+// owned by `once` for this run. Anything else (a definition of a table, a procedure) first lets
+// the kept statements go, so that none of them holds an object that it changes.
+Firebird::IStatement* FirebirdConnection::keptOrPrepared(Status& status, Firebird::ITransaction* transaction,
+                                                         std::string_view sql,
+                                                         Owned<Firebird::IStatement>& once)
+{
+    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.sql == sql; });
+    if (kept != m_kept.end()) {
+        std::rotate(kept, kept + 1, m_kept.end());
+        return m_kept.back().statement.get();
+    }
+    Owned<Firebird::IStatement> statement = prepare(status, transaction, sql);
+    const unsigned type = statement->getType(&status);
+    if (type != isc_info_sql_stmt_insert && type != isc_info_sql_stmt_update &&
+        type != isc_info_sql_stmt_delete) {
+        m_kept.clear();
+        once = std::move(statement);
+        return once.get();
+    }
+    if (m_kept.size() == kKeptStatements)
+        m_kept.erase(m_kept.begin());
+    m_kept.push_back(Kept{std::string(sql), std::move(statement)});
+    return m_kept.back().statement.get();
+}
+
+// A kept statement that failed is prepared anew the next time.
+void FirebirdConnection::forget(Firebird::IStatement* statement)
+{
+    std::erase_if(m_kept, [&](const Kept& k) { return k.statement.get() == statement; });
 }
 
 FirebirdConnection::Input FirebirdConnection::bind(Status& status, Firebird::ITransaction* transaction,
@@ -376,11 +411,13 @@ void FirebirdConnection::execute(std::string_view sql, const std::vector<Param>&
     // Until the statement is executed, a lost connection has done nothing of it: its transaction
     // and blobs die uncommitted with the connection.
     bool sent = false;
+    Firebird::IStatement* statement = nullptr;
     try {
         Status status(m_master);
         Transaction transaction(*this, status);
-        Owned<Firebird::IStatement> statement = prepare(status, transaction.get(), sql);
-        Input input = bind(status, transaction.get(), statement.get(), params);
+        Owned<Firebird::IStatement> once(nullptr, Ender{m_master});
+        statement = keptOrPrepared(status, transaction.get(), sql, once);
+        Input input = bind(status, transaction.get(), statement, params);
         // Statements with results of their own (EXECUTE PROCEDURE, RETURNING) need somewhere to put them.
         FbRef<Firebird::IMessageMetadata> output(statement->getOutputMetadata(&status));
         std::vector<unsigned char> outputBuffer(output->getMessageLength(&status));
@@ -390,7 +427,11 @@ void FirebirdConnection::execute(std::string_view sql, const std::vector<Param>&
                            hasOutput ? output.get() : nullptr, hasOutput ? outputBuffer.data() : nullptr);
         transaction.commit(status);
     } catch (const FbException& error) {
+        forget(statement);
         throw serverError(m_util, error, sent);
+    } catch (...) {
+        forget(statement);
+        throw;
     }
 }
 

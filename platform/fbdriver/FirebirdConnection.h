@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include <string>
 #include <vector>
 
 namespace fbdriver {
@@ -29,6 +30,9 @@ private:
 
     Owned<Firebird::IStatement> prepare(Status& status, Firebird::ITransaction* transaction,
                                         std::string_view sql);
+    Firebird::IStatement* keptOrPrepared(Status& status, Firebird::ITransaction* transaction,
+                                         std::string_view sql, Owned<Firebird::IStatement>& once);
+    void forget(Firebird::IStatement* statement);
     Input bind(Status& status, Firebird::ITransaction* transaction, Firebird::IStatement* statement,
                const std::vector<dbx::driver::Param>& params);
     void sendBlob(Status& status, Firebird::ITransaction* transaction, const std::string& bytes,
@@ -47,6 +51,15 @@ private:
     bool m_commitRetain;
     /// With commitRetain, the one transaction that every statement shares.
     Owned<Firebird::ITransaction> m_retained;
+
+    /// A row-changing statement prepared once and run again with other values (the write-back
+    /// of every posted row), by its text; freed before the attachment ends.
+    struct Kept
+    {
+        std::string sql;
+        Owned<Firebird::IStatement> statement;
+    };
+    std::vector<Kept> m_kept; ///< the most recently run last
 };
 
 } // namespace fbdriver

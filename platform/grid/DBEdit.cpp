@@ -66,6 +66,11 @@ void DBEdit::bind()
                                      if (row == data->currentRow())
                                          reload();
                                  })
+                      << connect(data, &ClientDataSet::rowPosted, this,
+                                 [this, data, reload](int row) {
+                                     if (row == data->currentRow())
+                                         reload();
+                                 })
                       << connect(data, &ClientDataSet::fieldChanged, this,
                                  [this, data, reload](int row, const ds::Field* changed) {
                                      if (row == data->currentRow() && changed == field())

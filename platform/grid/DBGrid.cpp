@@ -45,6 +45,15 @@ bool ask(QWidget* parent, const QString& question, QMessageBox::StandardButtons 
     return box.exec() == yes;
 }
 
+// Repaints the indicator of one row, where its mark may have changed.
+void updateIndicator(QHeaderView* header, int row)
+{
+    if (row < 0 || row >= header->count())
+        return;
+    header->viewport()->update(0, header->sectionViewportPosition(row), header->viewport()->width(),
+                               header->sectionSize(row));
+}
+
 } // namespace
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
@@ -158,8 +167,12 @@ void DBGrid::setDataSource(ds::DataSource* source)
                          << connect(data, &ClientDataSet::rowsRemoved, this, changed)
                          << connect(data, &ClientDataSet::reset, this, changed)
                          << connect(data, &ClientDataSet::currentRowChanged, this, &DBGrid::followDataSet)
-                         << connect(data, &ClientDataSet::stateChanged, this, [this] {
-                                verticalHeader()->viewport()->update();
+                         << connect(data, &ClientDataSet::stateChanged, this, [this](RowState state) {
+                                // Editing and posting change the current row's mark only.
+                                if (state == RowState::Inactive)
+                                    verticalHeader()->viewport()->update();
+                                else
+                                    updateIndicator(verticalHeader(), currentRow());
                                 m_editors.placeCustomEditors();
                             });
     setModel(m_model);
@@ -567,7 +580,8 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         m_lastColumn = current.column();
         scrollTo(current);
     }
-    verticalHeader()->viewport()->update();
+    updateIndicator(verticalHeader(), previous.row());
+    updateIndicator(verticalHeader(), current.row());
     m_editors.placeCustomEditors();
 }
 

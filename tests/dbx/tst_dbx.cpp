@@ -327,6 +327,53 @@ private slots:
                  QStringLiteral("SQLQuery2: Parameter 'NOPE' not found"));
     }
 
+    // A write-back statement run again and again is prepared once; the table it writes can still
+    // be changed and dropped through the same connection, and the statement then follows it.
+    void aRepeatedStatementFollowsItsTableThroughDefinitions()
+    {
+        TestDatabase db(kSchema);
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        ProgramFolder folder(db);
+        SqlConnection connection;
+        connection.setProgramDir(folder.path());
+        connection.open();
+        SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
+        SqlQuery other(QStringLiteral("SQLQuery3"), &connection);
+        const auto write = [&](const QString& sql, const QString& flag) {
+            update.close();
+            update.clearSql();
+            update.setSql(sql);
+            update.paramByName(QStringLiteral("FLAG")).setAsString(flag);
+            update.paramByName(QStringLiteral("ID")).setAsString(QStringLiteral("A001"));
+            update.execSql();
+        };
+        const QString setFlag = QStringLiteral("UPDATE KINDS SET FLAG = :FLAG  WHERE ID = :ID ");
+        write(setFlag, QStringLiteral("Y"));
+        write(setFlag, QStringLiteral("N"));
+
+        other.setSql(QStringLiteral("ALTER TABLE KINDS ALTER FLAG TYPE CHAR(3)"));
+        other.execSql();
+        write(setFlag, QStringLiteral("YES"));
+        other.setSql(QStringLiteral("select trim(FLAG) from KINDS where ID = 'A001'"));
+        other.open();
+        QCOMPARE(other.value(0, 0).toString(), QStringLiteral("YES"));
+
+        other.setSql(QStringLiteral("DROP TABLE KINDS"));
+        other.execSql();
+        const QString message = failureOf([&] { write(setFlag, QStringLiteral("N")); });
+        QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")) &&
+                     message.contains(QLatin1String("KINDS")),
+                 qPrintable(message));
+        other.setSql(QStringLiteral("CREATE TABLE KINDS (ID VARCHAR(10), FLAG CHAR(1))"));
+        other.execSql();
+        other.setSql(QStringLiteral("INSERT INTO KINDS VALUES ('A001', 'N')"));
+        other.execSql();
+        write(setFlag, QStringLiteral("Y"));
+        other.setSql(QStringLiteral("select trim(FLAG) from KINDS where ID = 'A001'"));
+        other.open();
+        QCOMPARE(other.value(0, 0).toString(), QStringLiteral("Y"));
+    }
+
     void columnsReportNameKindAndSize()
     {
         TestDatabase db(kSchema);
