@@ -26,6 +26,88 @@ std::unique_ptr<exchange::ExchangeReader> openIfPresent(const QString& path)
     }
 }
 
+/// One sort key's values for every record, made ready for many comparisons: numbers as
+/// numbers, and text as the collator's sort keys, which order exactly as its comparison does.
+class SortColumn
+{
+public:
+    SortColumn(std::vector<QString> values, const SortKey& key, const QCollator& collator)
+        : m_descending(key.descending)
+    {
+        const std::size_t count = values.size();
+        if (key.numeric) {
+            m_kind = Kind::Number;
+            m_numbers.reserve(count);
+            for (const QString& value : values)
+                m_numbers.push_back(value.toDouble());
+        } else if (std::all_of(values.cbegin(), values.cend(), isPlainNumber)) {
+            // Postcodes and customer numbers: whole numbers without leading zeros order by
+            // their length, then digit by digit, as the collator's numeric mode orders them;
+            // an empty value comes before any other.
+            m_kind = Kind::Digits;
+            m_texts = std::move(values);
+        } else {
+            m_kind = Kind::Collated;
+            m_keys.reserve(count);
+            m_empty.reserve(count);
+            for (const QString& value : values) {
+                m_keys.push_back(collator.sortKey(value));
+                m_empty.push_back(value.isEmpty());
+            }
+        }
+    }
+
+    /// Below zero when record a comes before record b in this key's order.
+    int compare(int a, int b) const
+    {
+        const int order = compareAscending(std::size_t(a), std::size_t(b));
+        return m_descending ? -order : order;
+    }
+
+private:
+    enum class Kind { Number, Digits, Collated };
+
+    static bool isPlainNumber(const QString& value)
+    {
+        if (value.isEmpty())
+            return true;
+        if (value.size() > 1 && value.front() == QLatin1Char('0'))
+            return false;
+        return std::all_of(value.cbegin(), value.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    }
+
+    int compareAscending(std::size_t a, std::size_t b) const
+    {
+        switch (m_kind) {
+        case Kind::Number: {
+            const double da = m_numbers[a], db = m_numbers[b];
+            return da < db ? -1 : (da > db ? 1 : 0);
+        }
+        case Kind::Digits: {
+            const QString& ta = m_texts[a];
+            const QString& tb = m_texts[b];
+            if (ta.size() != tb.size())
+                return ta.size() < tb.size() ? -1 : 1;
+            return ta.compare(tb);
+        }
+        case Kind::Collated:
+            // The collator puts an empty text first, whatever the other one holds.
+            if (m_empty[a] || m_empty[b])
+                return int(m_empty[b]) - int(m_empty[a]);
+            return m_keys[a].compare(m_keys[b]);
+        }
+        return 0;
+    }
+
+    Kind m_kind = Kind::Number;
+    bool m_descending = false;
+    std::vector<double> m_numbers;
+    std::vector<QString> m_texts;
+    std::vector<QCollatorSortKey> m_keys;
+    std::vector<bool> m_empty;
+};
+
 } // namespace
 
 std::unique_ptr<Report> Report::open(const Sources& sources)
@@ -85,40 +167,39 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     bound->order.resize(std::size_t(count));
     for (int i = 0; i < count; ++i)
         bound->order[std::size_t(i)] = i;
-    if (!bound->layout.sort.empty() && count > 1) {
-        std::vector<QStringList> keys(static_cast<std::size_t>(count));
-        ValueContext context;
-        context.customers = &bound->customers;
-        context.store = &bound->store;
-        context.count = count;
-        context.date = m_sources.date;
+    if (!bound->layout.sort.empty() && count > 1)
+        sortRecords(*bound);
+    return bound;
+}
+
+void TemplateReport::sortRecords(Bound& bound) const
+{
+    const int count = bound.customers.rowCount();
+    ValueContext context;
+    context.customers = &bound.customers;
+    context.store = &bound.store;
+    context.count = count;
+    context.date = m_sources.date;
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    collator.setNumericMode(true);
+    std::vector<SortColumn> columns;
+    columns.reserve(bound.layout.sort.size());
+    for (const SortKey& key : bound.layout.sort) {
+        std::vector<QString> values(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             context.record = i;
             context.seq = i + 1;
-            for (const SortKey& key : bound->layout.sort)
-                keys[std::size_t(i)] << key.key.evaluate(context);
+            values[std::size_t(i)] = key.key.evaluate(context);
         }
-        QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
-        collator.setNumericMode(true);
-        const auto& sortKeys = bound->layout.sort;
-        std::stable_sort(bound->order.begin(), bound->order.end(), [&](int a, int b) {
-            for (std::size_t k = 0; k < sortKeys.size(); ++k) {
-                const QString& ka = keys[std::size_t(a)][qsizetype(k)];
-                const QString& kb = keys[std::size_t(b)][qsizetype(k)];
-                int order = 0;
-                if (sortKeys[k].numeric) {
-                    const double da = ka.toDouble(), db = kb.toDouble();
-                    order = da < db ? -1 : (da > db ? 1 : 0);
-                } else {
-                    order = collator.compare(ka, kb);
-                }
-                if (order != 0)
-                    return sortKeys[k].descending ? order > 0 : order < 0;
-            }
-            return false;
-        });
+        columns.emplace_back(std::move(values), key, collator);
     }
-    return bound;
+    std::stable_sort(bound.order.begin(), bound.order.end(), [&columns](int a, int b) {
+        for (const SortColumn& column : columns) {
+            if (const int order = column.compare(a, b); order != 0)
+                return order < 0;
+        }
+        return false;
+    });
 }
 
 QString TemplateReport::title() const
