@@ -10,6 +10,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
 
 namespace quorrel {
 
@@ -26,13 +28,48 @@ std::unique_ptr<exchange::ExchangeReader> openIfPresent(const QString& path)
     }
 }
 
+/// Customers' texts are ordered as Taiwan orders them, digits by their value.
+QCollator taiwaneseCollator()
+{
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    collator.setNumericMode(true);
+    return collator;
+}
+
+/// Runs work(from, to), which returns the results for records from .. to - 1, over count
+/// records; a long list in two halves at once, the second on a thread of its own, so that
+/// opening a report uses both cores of a small machine.
+template <typename T, typename Work> std::vector<T> inTwoHalves(int count, Work work)
+{
+    constexpr int kHelperFrom = 2000; // below that, starting a thread costs more than it saves
+    const int half = count < kHelperFrom ? count : count / 2;
+    std::vector<T> second;
+    std::thread helper;
+    if (half < count)
+        helper = std::thread([&] { second = work(half, count); });
+    struct Joiner
+    {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{helper};
+    std::vector<T> results = work(0, half);
+    if (helper.joinable())
+        helper.join();
+    results.insert(results.end(), std::make_move_iterator(second.begin()),
+                   std::make_move_iterator(second.end()));
+    return results;
+}
+
 /// One sort key's values for every record, made ready for many comparisons: numbers as
 /// numbers, and text as the collator's sort keys, which order exactly as its comparison does.
 class SortColumn
 {
 public:
-    SortColumn(std::vector<QString> values, const SortKey& key, const QCollator& collator)
-        : m_descending(key.descending)
+    SortColumn(std::vector<QString> values, const SortKey& key) : m_descending(key.descending)
     {
         const std::size_t count = values.size();
         if (key.numeric) {
@@ -48,12 +85,17 @@ public:
             m_texts = std::move(values);
         } else {
             m_kind = Kind::Collated;
-            m_keys.reserve(count);
             m_empty.reserve(count);
-            for (const QString& value : values) {
-                m_keys.push_back(collator.sortKey(value));
+            for (const QString& value : values)
                 m_empty.push_back(value.isEmpty());
-            }
+            m_keys = inTwoHalves<QCollatorSortKey>(int(count), [&](int from, int to) {
+                const QCollator collator = taiwaneseCollator();
+                std::vector<QCollatorSortKey> keys;
+                keys.reserve(std::size_t(to - from));
+                for (int i = from; i < to; ++i)
+                    keys.push_back(collator.sortKey(values[std::size_t(i)]));
+                return keys;
+            });
         }
     }
 
@@ -180,18 +222,21 @@ void TemplateReport::sortRecords(Bound& bound) const
     context.store = &bound.store;
     context.count = count;
     context.date = m_sources.date;
-    QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
-    collator.setNumericMode(true);
     std::vector<SortColumn> columns;
     columns.reserve(bound.layout.sort.size());
     for (const SortKey& key : bound.layout.sort) {
-        std::vector<QString> values(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            context.record = i;
-            context.seq = i + 1;
-            values[std::size_t(i)] = key.key.evaluate(context);
-        }
-        columns.emplace_back(std::move(values), key, collator);
+        std::vector<QString> values = inTwoHalves<QString>(count, [&](int from, int to) {
+            ValueContext own = context;
+            std::vector<QString> part;
+            part.reserve(std::size_t(to - from));
+            for (int i = from; i < to; ++i) {
+                own.record = i;
+                own.seq = i + 1;
+                part.push_back(key.key.evaluate(own));
+            }
+            return part;
+        });
+        columns.emplace_back(std::move(values), key);
     }
     std::stable_sort(bound.order.begin(), bound.order.end(), [&columns](int a, int b) {
         for (const SortColumn& column : columns) {

@@ -194,6 +194,47 @@ private slots:
         QCOMPARE(printed, wanted);
     }
 
+    void longListSortsAsTheCollatorCompares()
+    {
+        // Long enough to be sorted with both cores; codes with and without leading zeros, blanks.
+        QList<QStringList> customers;
+        for (int i = 0; i < 3000; ++i) {
+            QString code = QString::number(100 + i * 37 % 500);
+            if (i % 7 == 0)
+                code.prepend(QLatin1Char('0'));
+            else if (i % 11 == 0)
+                code.clear();
+            customers << QStringList{QStringLiteral("K%1").arg(3000 - i * 7 % 3000), s("客戶"), QString(),
+                                     code};
+        }
+        auto report =
+            open(QStringLiteral(R"json({"kind": "table", "page": {"width": 100, "height": 1020, "margins": 0},
+            "sort": [{"key": "${customer.MAIL_NUM}"}, {"key": "${customer.CUST_ID}"}],
+            "detail": {"height": 10, "rowsPerPage": 100, "elements": [
+              {"kind": "text", "x": 5, "y": 1, "width": 90, "height": 8, "text": "${customer.CUST_ID}"}]}})json"),
+                 customers);
+        QVERIFY(report);
+
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
+        collator.setNumericMode(true);
+        QList<QStringList> expected = customers;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QStringList& a, const QStringList& b) {
+            const int first = collator.compare(a[3], b[3]);
+            return first != 0 ? first < 0 : collator.compare(a[0], b[0]) < 0;
+        });
+        QStringList wanted;
+        for (const QStringList& customer : std::as_const(expected))
+            wanted << customer[0];
+
+        const PdfText pdf = render(*report);
+        QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
+        QCOMPARE(pdf.pageCount, 30);
+        QStringList printed;
+        for (int page = 0; page < pdf.pageCount; ++page)
+            printed << pdf.pageText(page).split(QLatin1Char(' '));
+        QCOMPARE(printed, wanted);
+    }
+
     void textSizeIsInPoints_data()
     {
         QTest::addColumn<qreal>("points");
