@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace exchange {
 
@@ -250,10 +251,15 @@ void ExchangeReader::reserveFor(ExchangeRows& rows) const
     } else {
         Statement guard(raw);
     }
-    rowCount = std::clamp<qint64>(rowCount, 0, fileSize);
-    rows.m_text.reserve(
-        std::size_t(std::clamp<qint64>(fileSize, 0, std::numeric_limits<std::uint32_t>::max())));
-    rows.m_ends.reserve(std::size_t(rowCount) * std::size_t(rows.m_columnCount));
+    // A row stores at least a byte for each field, whatever rowids a damaged file claims.
+    rowCount = std::clamp<qint64>(rowCount, 0, fileSize / std::max<qint64>(1, m_fields.size()));
+    try {
+        rows.m_text.reserve(
+            std::size_t(std::clamp<qint64>(fileSize, 0, std::numeric_limits<std::uint32_t>::max())));
+        rows.m_ends.reserve(std::size_t(rowCount) * std::size_t(rows.m_columnCount));
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the buffers grow as the rows come.
+    }
 }
 
 } // namespace exchange
