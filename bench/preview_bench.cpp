@@ -1,6 +1,6 @@
 // preview_bench: the report preview window over 10,000 labels (3 x 8 on A4, 417 pages): the
-// time from the window being made to its first page on the screen, and the peak memory of the
-// preview over what the process held before it. The anchor, measured in the same run, is one
+// time from the report being opened, as ShowPreview opens it, to its first page on the screen,
+// and the peak memory of the preview over what the process held before it. The anchor, measured in the same run, is one
 // page painted into an image of the size the window shows it at.
 //
 // Each run is a process of its own (this program started again with --task preview), so that
@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,8 +109,18 @@ int runPreviewTask(int argc, char** argv)
                 firstPage = clock.nsecsElapsed() / 1e6;
             }
         });
+        // The previewer runs the window's own event loop, which takes each finished piece of a
+        // page as it comes; QTest::qWaitFor would sleep 10 ms between its turns and add that.
+        QEventLoop loop;
+        QObject::connect(view, &quorrel::PageView::pageShown, &loop, [&] {
+            if (shown)
+                loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         window.open();
-        if (!QTest::qWaitFor([&] { return shown; }, 10000))
+        if (!shown)
+            loop.exec();
+        if (!shown)
             giveUp(QStringLiteral("the first page did not come up within 10 s"));
         figures[QStringLiteral("open_ms")] = opened;
         figures[QStringLiteral("first_page_ms")] = firstPage;

@@ -5,8 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace exchange {
 
@@ -55,6 +57,8 @@ ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
         m_db = nullptr;
         throw ReadError(QStringLiteral("%1: the data file cannot be opened (%2)").arg(path, reason));
     }
+    // The rows are read once, front to back: a large page cache would only hold memory.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     try {
         readHeader();
         readFields();
@@ -193,6 +197,7 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
                  .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
     Statement statement(raw);
+    reserveFor(rows);
     int step;
     while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
         if (rows.m_rowCount == std::numeric_limits<int>::max())
@@ -224,9 +229,37 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
     if (step != SQLITE_DONE)
         fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
                  .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
-    rows.m_text.shrink_to_fit();
-    rows.m_ends.shrink_to_fit();
+    // What was reserved and not written was never touched, so it takes no memory; copying the
+    // text to fit would.
     return rows;
+}
+
+void ExchangeReader::reserveFor(ExchangeRows& rows) const
+{
+    // The file holds the text, so its size bounds the text nearly always, and the last rowid
+    // the number of rows (they are written 1, 2, ...). Growing the buffers instead copies them
+    // again and again, which costs a tenth of the reading.
+    const qint64 fileSize = QFileInfo(m_path).size();
+    qint64 rowCount = 0;
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray sql =
+        "SELECT max(rowid) FROM " + quotedIdentifier(QString::fromLatin1(RowsTable)).toUtf8();
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &raw, nullptr) == SQLITE_OK) {
+        Statement statement(raw);
+        if (sqlite3_step(statement.get()) == SQLITE_ROW)
+            rowCount = sqlite3_column_int64(statement.get(), 0);
+    } else {
+        Statement guard(raw);
+    }
+    // A row stores at least a byte for each field, whatever rowids a damaged file claims.
+    rowCount = std::clamp<qint64>(rowCount, 0, fileSize / std::max<qint64>(1, m_fields.size()));
+    try {
+        rows.m_text.reserve(
+            std::size_t(std::clamp<qint64>(fileSize, 0, std::numeric_limits<std::uint32_t>::max())));
+        rows.m_ends.reserve(std::size_t(rowCount) * std::size_t(rows.m_columnCount));
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the buffers grow as the rows come.
+    }
 }
 
 } // namespace exchange

@@ -73,6 +73,7 @@ private:
     [[noreturn]] void fail(const QString& what) const;
     void readHeader();
     void readFields();
+    void reserveFor(ExchangeRows& rows) const;
 
     QString m_path;
     sqlite3* m_db = nullptr;

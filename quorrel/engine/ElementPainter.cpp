@@ -72,9 +72,6 @@ void ElementPainter::prepare(Element& element)
     element.preparedFont = makeFont(element.font, element.font.size);
     if (element.letterSpacing != 0)
         element.preparedFont.setLetterSpacing(QFont::AbsoluteSpacing, element.letterSpacing * U);
-    const QFontMetricsF metrics(element.preparedFont);
-    element.ascent = metrics.ascent();
-    element.descent = metrics.descent();
 }
 
 QString ElementPainter::defaultFamily()
@@ -157,11 +154,9 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
         *needed = bounds.width();
         return bounds.width() <= area.width() + 0.5 && (area.height() <= 0 || height <= area.height() + 0.5);
     };
-    bool shrunk = false;
     if (element.minSize > 0 && element.minSize < points) {
         qreal width = 0;
         if (!fits(font, &width)) {
-            shrunk = true;
             // One line shrinks in proportion; wrapped text in steps of a quarter point.
             if (oneLine && width > 0)
                 points = std::max(element.minSize, std::floor(points * area.width() / width * 4) / 4);
@@ -177,15 +172,12 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
     }
     if (oneLine) {
         // The common case, a label's line: placed by its baseline, without a layout.
-        qreal ascent = element.ascent, descent = element.descent;
-        if (shrunk) {
-            const QFontMetricsF metrics(font);
-            ascent = metrics.ascent();
-            descent = metrics.descent();
-        }
+        // Measured on the painting thread, which loads the font once for itself anyway.
+        const QFontMetricsF metrics(font);
+        const qreal ascent = metrics.ascent(), descent = metrics.descent();
         qreal x = area.left();
         if (element.align & (Qt::AlignRight | Qt::AlignHCenter)) {
-            const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+            const qreal width = metrics.horizontalAdvance(text);
             x = element.align & Qt::AlignRight ? area.right() - width
                                                : area.left() + (area.width() - width) / 2;
         }

@@ -41,9 +41,7 @@ struct Element
     std::vector<ValueText> lines; ///< one per line of text (barcode: the value)
     FontSpec font;
     QFont preparedFont; ///< font at its size, made once so that its glyphs stay cached
-    qreal ascent = 0;   ///< of preparedFont, in painting units
-    qreal descent = 0;
-    qreal minSize = 0; ///< points; 0 = never shrink
+    qreal minSize = 0;  ///< points; 0 = never shrink
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = false;
     qreal letterSpacing = 0; ///< mm

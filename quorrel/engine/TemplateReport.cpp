@@ -10,6 +10,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
 
 namespace quorrel {
 
@@ -25,6 +27,128 @@ std::unique_ptr<exchange::ExchangeReader> openIfPresent(const QString& path)
         throw Error(e.message());
     }
 }
+
+/// Customers' texts are ordered as Taiwan orders them, digits by their value.
+QCollator taiwaneseCollator()
+{
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    collator.setNumericMode(true);
+    return collator;
+}
+
+/// Runs work(from, to), which returns the results for records from .. to - 1, over count
+/// records; a long list in two halves at once, the second on a thread of its own, so that
+/// opening a report uses both cores of a small machine.
+template <typename T, typename Work> std::vector<T> inTwoHalves(int count, Work work)
+{
+    constexpr int kHelperFrom = 2000; // below that, starting a thread costs more than it saves
+    const int half = count < kHelperFrom ? count : count / 2;
+    std::vector<T> second;
+    std::thread helper;
+    if (half < count)
+        helper = std::thread([&] { second = work(half, count); });
+    struct Joiner
+    {
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{helper};
+    std::vector<T> results = work(0, half);
+    if (helper.joinable())
+        helper.join();
+    results.insert(results.end(), std::make_move_iterator(second.begin()),
+                   std::make_move_iterator(second.end()));
+    return results;
+}
+
+/// One sort key's values for every record, made ready for many comparisons: numbers as
+/// numbers, and text as the collator's sort keys, which order exactly as its comparison does.
+class SortColumn
+{
+public:
+    SortColumn(std::vector<QString> values, const SortKey& key) : m_descending(key.descending)
+    {
+        const std::size_t count = values.size();
+        if (key.numeric) {
+            m_kind = Kind::Number;
+            m_numbers.reserve(count);
+            for (const QString& value : values)
+                m_numbers.push_back(value.toDouble());
+        } else if (std::all_of(values.cbegin(), values.cend(), isPlainNumber)) {
+            // Postcodes and customer numbers: whole numbers without leading zeros order by
+            // their length, then digit by digit, as the collator's numeric mode orders them;
+            // an empty value comes before any other.
+            m_kind = Kind::Digits;
+            m_texts = std::move(values);
+        } else {
+            m_kind = Kind::Collated;
+            m_empty.reserve(count);
+            for (const QString& value : values)
+                m_empty.push_back(value.isEmpty());
+            m_keys = inTwoHalves<QCollatorSortKey>(int(count), [&](int from, int to) {
+                const QCollator collator = taiwaneseCollator();
+                std::vector<QCollatorSortKey> keys;
+                keys.reserve(std::size_t(to - from));
+                for (int i = from; i < to; ++i)
+                    keys.push_back(collator.sortKey(values[std::size_t(i)]));
+                return keys;
+            });
+        }
+    }
+
+    /// Below zero when record a comes before record b in this key's order.
+    int compare(int a, int b) const
+    {
+        const int order = compareAscending(std::size_t(a), std::size_t(b));
+        return m_descending ? -order : order;
+    }
+
+private:
+    enum class Kind { Number, Digits, Collated };
+
+    static bool isPlainNumber(const QString& value)
+    {
+        if (value.isEmpty())
+            return true;
+        if (value.size() > 1 && value.front() == QLatin1Char('0'))
+            return false;
+        return std::all_of(value.cbegin(), value.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    }
+
+    int compareAscending(std::size_t a, std::size_t b) const
+    {
+        switch (m_kind) {
+        case Kind::Number: {
+            const double da = m_numbers[a], db = m_numbers[b];
+            return da < db ? -1 : (da > db ? 1 : 0);
+        }
+        case Kind::Digits: {
+            const QString& ta = m_texts[a];
+            const QString& tb = m_texts[b];
+            if (ta.size() != tb.size())
+                return ta.size() < tb.size() ? -1 : 1;
+            return ta.compare(tb);
+        }
+        case Kind::Collated:
+            // The collator puts an empty text first, whatever the other one holds.
+            if (m_empty[a] || m_empty[b])
+                return int(m_empty[b]) - int(m_empty[a]);
+            return m_keys[a].compare(m_keys[b]);
+        }
+        return 0;
+    }
+
+    Kind m_kind = Kind::Number;
+    bool m_descending = false;
+    std::vector<double> m_numbers;
+    std::vector<QString> m_texts;
+    std::vector<QCollatorSortKey> m_keys;
+    std::vector<bool> m_empty;
+};
 
 } // namespace
 
@@ -85,40 +209,42 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     bound->order.resize(std::size_t(count));
     for (int i = 0; i < count; ++i)
         bound->order[std::size_t(i)] = i;
-    if (!bound->layout.sort.empty() && count > 1) {
-        std::vector<QStringList> keys(static_cast<std::size_t>(count));
-        ValueContext context;
-        context.customers = &bound->customers;
-        context.store = &bound->store;
-        context.count = count;
-        context.date = m_sources.date;
-        for (int i = 0; i < count; ++i) {
-            context.record = i;
-            context.seq = i + 1;
-            for (const SortKey& key : bound->layout.sort)
-                keys[std::size_t(i)] << key.key.evaluate(context);
-        }
-        QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
-        collator.setNumericMode(true);
-        const auto& sortKeys = bound->layout.sort;
-        std::stable_sort(bound->order.begin(), bound->order.end(), [&](int a, int b) {
-            for (std::size_t k = 0; k < sortKeys.size(); ++k) {
-                const QString& ka = keys[std::size_t(a)][qsizetype(k)];
-                const QString& kb = keys[std::size_t(b)][qsizetype(k)];
-                int order = 0;
-                if (sortKeys[k].numeric) {
-                    const double da = ka.toDouble(), db = kb.toDouble();
-                    order = da < db ? -1 : (da > db ? 1 : 0);
-                } else {
-                    order = collator.compare(ka, kb);
-                }
-                if (order != 0)
-                    return sortKeys[k].descending ? order > 0 : order < 0;
-            }
-            return false;
-        });
-    }
+    if (!bound->layout.sort.empty() && count > 1)
+        sortRecords(*bound);
     return bound;
+}
+
+void TemplateReport::sortRecords(Bound& bound) const
+{
+    const int count = bound.customers.rowCount();
+    ValueContext context;
+    context.customers = &bound.customers;
+    context.store = &bound.store;
+    context.count = count;
+    context.date = m_sources.date;
+    std::vector<SortColumn> columns;
+    columns.reserve(bound.layout.sort.size());
+    for (const SortKey& key : bound.layout.sort) {
+        std::vector<QString> values = inTwoHalves<QString>(count, [&](int from, int to) {
+            ValueContext own = context;
+            std::vector<QString> part;
+            part.reserve(std::size_t(to - from));
+            for (int i = from; i < to; ++i) {
+                own.record = i;
+                own.seq = i + 1;
+                part.push_back(key.key.evaluate(own));
+            }
+            return part;
+        });
+        columns.emplace_back(std::move(values), key);
+    }
+    std::stable_sort(bound.order.begin(), bound.order.end(), [&columns](int a, int b) {
+        for (const SortColumn& column : columns) {
+            if (const int order = column.compare(a, b); order != 0)
+                return order < 0;
+        }
+        return false;
+    });
 }
 
 QString TemplateReport::title() const

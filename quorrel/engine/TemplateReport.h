@@ -38,6 +38,7 @@ private:
     };
 
     std::shared_ptr<const Bound> bind() const;
+    void sortRecords(Bound& bound) const;
     ValueContext context(const Bound& bound, int page) const;
     void paintElements(QPainter& painter, const std::vector<Element>& elements, const QPointF& origin,
                        const ValueContext& context, bool guides, bool emptyRow = false) const;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kGap = 16;    // logical pixels around and between pages
 constexpr int kTile = 1024; // device pixels
-constexpr qsizetype kCacheBudget = 24 * 1024 * 1024;
+constexpr qsizetype kCacheBudget = 12 * 1024 * 1024;
 constexpr int kZoomSteps[] = {50, 75, 100, 125, 150, 200, 300, 400};
 
 } // namespace
@@ -26,8 +26,11 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent), m_cache(kCach
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 2));
-    // Fonts are cached per thread: the workers stay while the window does.
+    // One painting thread: Qt keeps fonts per thread, so every painter maps the font files and
+    // caches glyphs of its own (some megabytes for a CJK font); the other core stays with the
+    // window, and what is seen is painted before any look-ahead.
+    m_pool.setMaxThreadCount(1);
+    // Its font caches are kept while the window stays.
     m_pool.setExpiryTimeout(-1);
 }
 

@@ -12,7 +12,7 @@
 namespace quorrel {
 
 /// The pages of a report one below the other, painted only where they are seen: the visible
-/// pieces of the visible pages first, then those just below and above, on worker threads,
+/// pieces of the visible pages first, then those just below and above, on a painting thread,
 /// kept in a small cache of pictures.
 class PageView : public QAbstractScrollArea
 {

@@ -5,6 +5,7 @@
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/Report.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -114,6 +115,124 @@ private slots:
             QCOMPARE(ids.size(), 1);
             QVERIFY(near(ids[0].mm.right(), 140)); // aligned to the right edge of its box
         }
+    }
+
+    void sortOrdersAsTheCollatorCompares_data()
+    {
+        QTest::addColumn<QStringList>("mailCodes");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("numeric");
+        const QStringList plain{QStringLiteral("807"),  QStringLiteral("100"), QString(),
+                                QStringLiteral("1000"), QStringLiteral("99"),  QStringLiteral("807"),
+                                QStringLiteral("0")};
+        QTest::newRow("whole numbers") << plain << QStringLiteral("ascending") << false;
+        QTest::newRow("whole numbers, descending") << plain << QStringLiteral("descending") << false;
+        QTest::newRow("leading zeros, letters, full-width digits") << QStringList{QStringLiteral("0807"),
+                                                                                  QStringLiteral("807"),
+                                                                                  QStringLiteral("A12"),
+                                                                                  QStringLiteral("a12"),
+                                                                                  QStringLiteral("12"),
+                                                                                  QString(),
+                                                                                  s("０８"),
+                                                                                  s("台北"),
+                                                                                  QStringLiteral("0807")}
+                                                                   << QStringLiteral("ascending") << false;
+        QTest::newRow("as numbers") << QStringList{QStringLiteral("10.5"), QStringLiteral("9"),
+                                                   QStringLiteral("-1"),   QStringLiteral("abc"),
+                                                   QStringLiteral("9.0"),  QString()}
+                                    << QStringLiteral("descending") << true;
+    }
+
+    void sortOrdersAsTheCollatorCompares()
+    {
+        QFETCH(QStringList, mailCodes);
+        QFETCH(QString, order);
+        QFETCH(bool, numeric);
+        // Customer numbers with and without leading zeros break the ties.
+        QList<QStringList> customers;
+        for (int i = 0; i < mailCodes.size(); ++i)
+            customers << QStringList{QStringLiteral("C%1").arg(mailCodes.size() - i % 3 * 4 - i), s("客戶"),
+                                     QString(), mailCodes[i]};
+        customers[1][0] = QStringLiteral("C0") + customers[1][0].mid(1);
+
+        auto report = open(QStringLiteral(R"json({"kind": "page", "page": {"width": 100, "height": 50},
+            "sort": [{"key": "${customer.MAIL_NUM}", "order": "%1", "numeric": %2},
+                     {"key": "${customer.CUST_ID}"}],
+            "elements": [{"kind": "text", "x": 10, "y": 10, "width": 80, "height": 10,
+                          "text": "${customer.CUST_ID}"}]})json")
+                               .arg(order, numeric ? QStringLiteral("true") : QStringLiteral("false")),
+                           customers);
+        QVERIFY(report);
+
+        // The order the previewer promises: the first key, then the second, each compared by
+        // the Taiwanese collator with digits as numbers (or as numbers outright), ties kept.
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
+        collator.setNumericMode(true);
+        const bool descending = order == QLatin1String("descending");
+        QList<QStringList> expected = customers;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QStringList& a, const QStringList& b) {
+            int first = 0;
+            if (numeric) {
+                const double da = a[3].toDouble(), db = b[3].toDouble();
+                first = da < db ? -1 : (da > db ? 1 : 0);
+            } else {
+                first = collator.compare(a[3], b[3]);
+            }
+            if (first != 0)
+                return descending ? first > 0 : first < 0;
+            return collator.compare(a[0], b[0]) < 0;
+        });
+
+        const PdfText pdf = render(*report);
+        QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
+        QCOMPARE(pdf.pageCount, int(expected.size()));
+        QStringList printed, wanted;
+        for (int page = 0; page < pdf.pageCount; ++page) {
+            printed << pdf.pageText(page);
+            wanted << expected[page][0];
+        }
+        QCOMPARE(printed, wanted);
+    }
+
+    void longListSortsAsTheCollatorCompares()
+    {
+        // Long enough to be sorted with both cores; codes with and without leading zeros, blanks.
+        QList<QStringList> customers;
+        for (int i = 0; i < 3000; ++i) {
+            QString code = QString::number(100 + i * 37 % 500);
+            if (i % 7 == 0)
+                code.prepend(QLatin1Char('0'));
+            else if (i % 11 == 0)
+                code.clear();
+            customers << QStringList{QStringLiteral("K%1").arg(3000 - i * 7 % 3000), s("客戶"), QString(),
+                                     code};
+        }
+        auto report =
+            open(QStringLiteral(R"json({"kind": "table", "page": {"width": 100, "height": 1020, "margins": 0},
+            "sort": [{"key": "${customer.MAIL_NUM}"}, {"key": "${customer.CUST_ID}"}],
+            "detail": {"height": 10, "rowsPerPage": 100, "elements": [
+              {"kind": "text", "x": 5, "y": 1, "width": 90, "height": 8, "text": "${customer.CUST_ID}"}]}})json"),
+                 customers);
+        QVERIFY(report);
+
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
+        collator.setNumericMode(true);
+        QList<QStringList> expected = customers;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QStringList& a, const QStringList& b) {
+            const int first = collator.compare(a[3], b[3]);
+            return first != 0 ? first < 0 : collator.compare(a[0], b[0]) < 0;
+        });
+        QStringList wanted;
+        for (const QStringList& customer : std::as_const(expected))
+            wanted << customer[0];
+
+        const PdfText pdf = render(*report);
+        QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
+        QCOMPARE(pdf.pageCount, 30);
+        QStringList printed;
+        for (int page = 0; page < pdf.pageCount; ++page)
+            printed << pdf.pageText(page).split(QLatin1Char(' '));
+        QCOMPARE(printed, wanted);
     }
 
     void textSizeIsInPoints_data()
