@@ -336,6 +336,7 @@ private slots:
         ProgramFolder folder(db);
         SqlConnection connection;
         connection.setProgramDir(folder.path());
+        connection.setSettingsPlace(ProgramFolder::settingsPlace());
         connection.open();
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
         SqlQuery other(QStringLiteral("SQLQuery3"), &connection);
