@@ -180,6 +180,10 @@ void DBGrid::setDataSource(ds::DataSource* source)
         m_model, [this](const QModelIndex& requested) { return gate(requested); }, this);
     QItemSelectionModel* viewSelection = selectionModel();
     setSelectionModel(m_selection);
+    // The headers highlight no selected sections, yet would repaint the current column's title
+    // on every move between rows; their current-cell handling repaints what a move changes.
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()})
+        disconnect(m_selection, &QItemSelectionModel::selectionChanged, header, nullptr);
     delete viewSelection;
     delete oldSelection;
     delete oldModel;
