@@ -546,9 +546,14 @@ void ClientDataSet::setCurrentRow(int row)
 void ClientDataSet::beginEdit(State state)
 {
     m_buffer.assign(m_columns.size(), std::nullopt);
-    if (state == State::Edit)
-        for (std::size_t i = 0; i < m_columns.size(); ++i)
-            m_buffer[i] = cell(m_current, int(i));
+    if (state == State::Edit) {
+        // One pass over the stored row: reading cell by cell walks it from its start each time.
+        std::vector<std::optional<std::string_view>> stored(m_columns.size());
+        RowStore::cells(m_rows.at(std::size_t(m_current)).current, stored);
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            if (stored[i])
+                m_buffer[i] = QByteArray(stored[i]->data(), qsizetype(stored[i]->size()));
+    }
     m_changed.assign(m_columns.size(), false);
     m_modified = false;
     setState(state);
