@@ -20,9 +20,13 @@ public:
     bool isValid() const { return m_error.isEmpty(); }
     const QString& error() const { return m_error; }
 
-    /// Where a benchmark's own connection finds its settings: the section of the files in
-    /// settingsDir(), never a per-user settings store.
-    static dbx::SettingsPlace connectionPlace() { return {QStringLiteral("Tolmar"), {}, {}}; }
+    /// Has a benchmark's own connection find its settings in the files in settingsDir: their
+    /// section, never a per-user settings store.
+    static void configure(dbx::SqlConnection& connection, const QString& settingsDir)
+    {
+        connection.setProgramDir(settingsDir);
+        connection.setSettingsPlace({QStringLiteral("Tolmar"), {}, {}});
+    }
 
     /// The folder holding dbxconnections.ini and dbxdrivers.ini, with its trailing separator.
     QString settingsDir() const { return m_dir.path() + QLatin1Char('/'); }

@@ -36,8 +36,7 @@ double connect(dbx::SqlConnection& connection, const QString& settingsDir)
 {
     QElapsedTimer timer;
     timer.start();
-    connection.setProgramDir(settingsDir);
-    connection.setSettingsPlace(BenchSettings::connectionPlace());
+    BenchSettings::configure(connection, settingsDir);
     connection.open();
     return since(timer);
 }

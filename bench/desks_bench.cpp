@@ -97,8 +97,7 @@ QString quoted(const QString& text)
 QStringList customerIds(const QString& settingsDir, int count)
 {
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    connection.setProgramDir(settingsDir);
-    connection.setSettingsPlace(BenchSettings::connectionPlace());
+    BenchSettings::configure(connection, settingsDir);
     connection.open();
     dbx::SqlQuery keys(QStringLiteral("SQLQuery1"), &connection);
     keys.setSql(QStringLiteral("select first %1 CUST_ID from CUSTOMER order by CUST_ID").arg(count));
@@ -126,8 +125,7 @@ int runDesk(const QCommandLineParser& parser)
 
     // The window's chain: the list loads through its provider and writes back in its before-post.
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    connection.setProgramDir(parser.value(QStringLiteral("settings")));
-    connection.setSettingsPlace(BenchSettings::connectionPlace());
+    BenchSettings::configure(connection, parser.value(QStringLiteral("settings")));
     connection.open();
     CustomerList list(&connection);
     ds::ClientDataSet* customers = list.dataSet();
@@ -319,8 +317,7 @@ int runBenchmark(const QCommandLineParser& parser)
     // What the database holds now.
     const QStringList ids = customerIds(settings.settingsDir(), shared + desks * own);
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    connection.setProgramDir(settings.settingsDir());
-    connection.setSettingsPlace(BenchSettings::connectionPlace());
+    BenchSettings::configure(connection, settings.settingsDir());
     connection.open();
     dbx::SqlQuery stored(QStringLiteral("SQLQuery1"), &connection);
     stored.setSql(QStringLiteral("select first %1 CUST_ID, SELECT_YN, SMEMO2 from CUSTOMER order by CUST_ID")

@@ -230,8 +230,7 @@ int runBenchmarks(const QCommandLineParser& parser)
     line(QStringLiteral("Print benchmark: the print hand-off over every customer, embedded engine."));
     // The customer list as the window holds it.
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
-    connection.setProgramDir(settings.settingsDir());
-    connection.setSettingsPlace(BenchSettings::connectionPlace());
+    BenchSettings::configure(connection, settings.settingsDir());
     connection.open();
     CustomerList customerList(&connection);
     ds::ClientDataSet* list = customerList.dataSet();

@@ -67,8 +67,7 @@ struct PeopleDatabase
 
     PeopleDatabase()
     {
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         query.setSql(QStringLiteral("select * from PEOPLE order by ID"));
     }
 };

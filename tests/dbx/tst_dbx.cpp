@@ -55,8 +55,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         connection.open();
         QVERIFY(connection.isConnected());
 
@@ -186,8 +185,7 @@ private slots:
         else if (content != QLatin1String("<remove>"))
             folder.write(file, content);
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         QCOMPARE(failureOf([&] { connection.open(); }), expected.arg(folder.path()));
         QVERIFY(!connection.isConnected());
     }
@@ -198,8 +196,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
 
         folder.write(
             QStringLiteral("dbxconnections.ini"),
@@ -231,8 +228,7 @@ private slots:
             QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
                 .arg(db.connectString().replace(db.filePath(), missing), db.password()));
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         const QString message = failureOf([&] { connection.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
         QVERIFY2(message.contains(missing), qPrintable(message));
@@ -252,8 +248,7 @@ private slots:
                                     "Password=x\nConnectTimeout=1\n")
                          .arg(database));
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         QElapsedTimer waited;
         waited.start();
         QCOMPARE(failureOf([&] { connection.open(); }),
@@ -276,8 +271,7 @@ private slots:
             QStringLiteral("[Tolmar]\nDriverName=Interbase\nDatabase=%1\nUser_Name=SYSDBA\nPassword=%2\n")
                 .arg(db.connectString(), wrong));
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         const QString message = failureOf([&] { connection.open(); });
         QVERIFY2(message.startsWith(QLatin1String("SQL Server Error: ")), qPrintable(message));
         QVERIFY2(message.contains(QLatin1String("Your user name and password are not defined")),
@@ -291,8 +285,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         connection.open();
 
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
@@ -335,8 +328,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         connection.open();
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
         SqlQuery other(QStringLiteral("SQLQuery3"), &connection);
@@ -381,8 +373,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         connection.open();
         SqlQuery query(QStringLiteral("SQLQuery1"), &connection);
         query.setSql(QStringLiteral("select * from KINDS order by ID"));
@@ -420,8 +411,7 @@ private slots:
         if (!serverCharSet.isEmpty())
             folder.writeConnection(db, QStringLiteral("ServerCharSet=%1\n").arg(serverCharSet));
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         connection.open();
 
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
@@ -472,8 +462,7 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         ProgramFolder folder(db);
         SqlConnection connection;
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         connection.open();
         SqlQuery update(QStringLiteral("SQLQuery2"), &connection);
         update.setSql(QStringLiteral("UPDATE KINDS SET FLAG = :FLAG,MEMO=:MEMO  WHERE ID = :ID "));

@@ -71,8 +71,7 @@ struct CustomerDatabase
 
     CustomerDatabase()
     {
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         sqlCust.setSql(CustomerRecord::kSelectAll);
     }
 };

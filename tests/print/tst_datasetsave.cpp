@@ -46,8 +46,7 @@ struct KindsDatabase
 
     KindsDatabase()
     {
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         query.setSql(u"select * from KINDS order by ID"_s);
     }
 };

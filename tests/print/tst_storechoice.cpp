@@ -34,8 +34,7 @@ struct Record
 
     explicit Record(const QString& script) : db(script)
     {
-        connection.setProgramDir(folder.path());
-        connection.setSettingsPlace(ProgramFolder::settingsPlace());
+        folder.configure(connection);
         if (!db.isValid())
             return;
         connection.open();

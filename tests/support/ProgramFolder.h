@@ -21,6 +21,13 @@ public:
         return {QStringLiteral("Tolmar"), QStringLiteral("Borland"), QStringLiteral("DBExpress")};
     }
 
+    /// Has connection find its settings here, as the program finds them in its own folder.
+    void configure(dbx::SqlConnection& connection) const
+    {
+        connection.setProgramDir(path());
+        connection.setSettingsPlace(settingsPlace());
+    }
+
     /// The folder, with its trailing separator.
     QString path() const { return m_dir.path() + QLatin1Char('/'); }
 
