@@ -26,6 +26,13 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, c
     const DBGrid::CellKind kind = m_grid->cellKind(index.column());
     const QString text = option.text;
 
+    if (!blank && kind == DBGrid::CellKind::CheckBox) {
+        const CellControlList::Control* control = m_grid->controlAt(index.column());
+        option.text.clear();
+        paintCheckBoxCell(painter, option,
+                          control && text.compare(control->checkedValue, Qt::CaseInsensitive) == 0, style);
+        return;
+    }
     if (blank || kind != DBGrid::CellKind::Ordinary)
         option.text.clear();
     if (!blank && kind == DBGrid::CellKind::Memo)
@@ -33,18 +40,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, c
                                                              : QStringLiteral("(Memo)");
     style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
 
-    if (!blank && kind == DBGrid::CellKind::CheckBox) {
-        const CellControlList::Control* control = m_grid->controlAt(index.column());
-        QStyleOptionViewItem box = option;
-        box.features |= QStyleOptionViewItem::HasCheckIndicator;
-        box.state = option.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
-        box.state |= control && text.compare(control->checkedValue, Qt::CaseInsensitive) == 0
-                         ? QStyle::State_On
-                         : QStyle::State_Off;
-        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, widget);
-        box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
-    } else if (!blank && kind == DBGrid::CellKind::CustomEdit) {
+    if (!blank && kind == DBGrid::CellKind::CustomEdit) {
         const DBEdit* editor = m_grid->customEditor(index.column());
         const CellControlList::Control* control = m_grid->controlAt(index.column());
         const QColor color = option.palette.color(
@@ -63,19 +59,55 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, c
     paintLines(painter, option);
 }
 
+void GridDelegate::paintCheckBoxCell(QPainter* painter, const QStyleOptionViewItem& option, bool checked,
+                                     const QStyle* style) const
+{
+    const auto paintCell = [&](QPainter* target, const QRect& rect) {
+        QStyleOptionViewItem cell = option;
+        cell.rect = rect;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, target, cell.widget);
+        QStyleOptionViewItem box = cell;
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        box.state |= checked ? QStyle::State_On : QStyle::State_Off;
+        const QRect indicator =
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, cell.widget);
+        box.rect = QStyle::alignedRect(cell.direction, Qt::AlignCenter, indicator.size(), cell.rect);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, target, cell.widget);
+        paintLines(target, cell);
+    };
+    // A cell of its own colour or with an icon is painted as it is: the look below does not
+    // hold them.
+    if (option.backgroundBrush.style() != Qt::NoBrush || !option.icon.isNull()) {
+        paintCell(painter, option.rect);
+        return;
+    }
+    // The style's check box and the cell around it are the dearest part of a tick's repaint:
+    // each look is painted once and copied after.
+    const PieceCache::Look look{
+        qint64(reinterpret_cast<quintptr>(style)),
+        qint64(option.state.toInt()) | qint64(checked) << 32,
+        option.palette.cacheKey(),
+        qint64(option.features.toInt()) | qint64(option.direction) << 16 |
+            qint64(option.showDecorationSelected) << 20 | qint64(m_grid->options().toInt()) << 32,
+    };
+    m_pieces.draw(painter, option.rect, look, PieceCache::Background::Shows, paintCell);
+}
+
 void GridDelegate::paintLines(QPainter* painter, const QStyleOptionViewItem& option) const
 {
     const Options options = m_grid->options();
     if (!(options & (dgColLines | dgRowLines)))
         return;
-    painter->save();
+    // The pen alone changes: a whole save and restore of the painter costs more than the lines.
+    const QPen pen = painter->pen();
     painter->setPen(option.palette.color(QPalette::Mid));
     const QRect r = option.rect;
     if (options & dgColLines)
         painter->drawLine(r.topRight(), r.bottomRight());
     if (options & dgRowLines)
         painter->drawLine(r.bottomLeft(), r.bottomRight());
-    painter->restore();
+    painter->setPen(pen);
 }
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

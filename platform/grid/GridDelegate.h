@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/PieceCache.h"
+
 #include <QStyledItemDelegate>
 
 namespace grid {
@@ -29,9 +31,12 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    void paintCheckBoxCell(QPainter* painter, const QStyleOptionViewItem& option, bool checked,
+                           const QStyle* style) const;
     void paintLines(QPainter* painter, const QStyleOptionViewItem& option) const;
 
     DBGrid* m_grid;
+    mutable PieceCache m_pieces;
 };
 
 } // namespace grid

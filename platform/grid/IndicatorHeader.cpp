@@ -37,6 +37,17 @@ bool IndicatorHeader::viewportEvent(QEvent* event)
 
 void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    const Mark mark = m_markOf(logicalIndex);
+    const QPalette& colours = palette();
+    // Every row paints one of four pieces; a copy is far cheaper than the anti-aliased mark.
+    m_pieces.draw(painter, rect, {qint64(mark), colours.cacheKey(), 0, 0},
+                  colours.button().isOpaque() ? PieceCache::Background::Covered
+                                              : PieceCache::Background::Shows,
+                  [&](QPainter* target, const QRect& place) { paintMark(target, place, mark); });
+}
+
+void IndicatorHeader::paintMark(QPainter* painter, const QRect& rect, Mark mark) const
+{
     painter->save();
     painter->fillRect(rect, palette().button());
     painter->setPen(palette().color(QPalette::Mid));
@@ -47,7 +58,7 @@ void IndicatorHeader::paintSection(QPainter* painter, const QRect& rect, int log
     painter->setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect).center();
     const qreal h = std::min<qreal>(rect.height() / 2.0 - 1, 4);
-    switch (m_markOf(logicalIndex)) {
+    switch (mark) {
     case Mark::None:
         break;
     case Mark::Browse: // a triangle pointing at the row

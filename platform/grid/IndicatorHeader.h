@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/PieceCache.h"
+
 #include <QHeaderView>
 
 #include <functional>
@@ -37,8 +39,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void paintMark(QPainter* painter, const QRect& rect, Mark mark) const;
+
     MarkOf m_markOf;
     FailureRelay& m_relay;
+    mutable PieceCache m_pieces;
 };
 
 } // namespace grid
