@@ -105,6 +105,20 @@ QString cutToBig5Size(const QString& text, int size)
     return text.left(kovrin::Big5Codec::fittingLength(text, size));
 }
 
+/// Copies a stored cell into an edit buffer's cell, reusing its array when no one else holds it.
+void copyInto(CellValue& cell, const std::optional<std::string_view>& stored)
+{
+    if (!stored) {
+        cell.reset();
+        return;
+    }
+    if (!cell)
+        cell.emplace();
+    cell->resize(qsizetype(stored->size()));
+    if (!stored->empty())
+        std::memcpy(cell->data(), stored->data(), stored->size());
+}
+
 } // namespace
 
 /// Turns fetched rows into stored rows.
@@ -545,14 +559,16 @@ void ClientDataSet::setCurrentRow(int row)
 
 void ClientDataSet::beginEdit(State state)
 {
-    m_buffer.assign(m_columns.size(), std::nullopt);
+    m_buffer.resize(m_columns.size());
     if (state == State::Edit) {
         // One pass over the stored row: reading cell by cell walks it from its start each time.
-        std::vector<std::optional<std::string_view>> stored(m_columns.size());
-        RowStore::cells(m_rows.at(std::size_t(m_current)).current, stored);
-        for (std::size_t i = 0; i < stored.size(); ++i)
-            if (stored[i])
-                m_buffer[i] = QByteArray(stored[i]->data(), qsizetype(stored[i]->size()));
+        m_storedCells.resize(m_columns.size());
+        RowStore::cells(m_rows.at(std::size_t(m_current)).current, m_storedCells);
+        for (std::size_t i = 0; i < m_storedCells.size(); ++i)
+            copyInto(m_buffer[i], m_storedCells[i]);
+    } else {
+        for (CellValue& cell : m_buffer)
+            cell.reset();
     }
     m_changed.assign(m_columns.size(), false);
     m_modified = false;
@@ -618,7 +634,6 @@ void ClientDataSet::post()
     for (const CellValue& c : m_buffer)
         builder.add(c);
     m_rows[std::size_t(m_current)].current = m_store.store(builder);
-    m_buffer.clear();
     m_changed.clear();
     m_modified = false;
     setState(State::Browse);
@@ -630,7 +645,6 @@ void ClientDataSet::cancel()
     if (!isEditing())
         return;
     const int row = m_current;
-    m_buffer.clear();
     m_changed.clear();
     m_modified = false;
     if (m_state == State::Insert) {
@@ -657,7 +671,6 @@ void ClientDataSet::deleteRow()
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!canModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
-    m_buffer.clear();
     m_changed.clear();
     m_modified = false;
     setState(State::Browse);

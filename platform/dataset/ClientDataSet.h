@@ -198,8 +198,11 @@ private:
     State m_state = State::Inactive;
     bool m_modified = false;
     bool m_readOnly = false;
-    std::vector<CellValue> m_buffer; ///< the row being edited, all columns
-    std::vector<bool> m_changed;     ///< per column of the row being edited: written since the edit began
+    /// The row being edited, all columns; read only while editing. Between edits it keeps the
+    /// last row's arrays, which the next edit copies into instead of allocating every cell.
+    std::vector<CellValue> m_buffer;
+    std::vector<std::optional<std::string_view>> m_storedCells; ///< scratch for starting an edit
+    std::vector<bool> m_changed; ///< per column of the row being edited: written since the edit began
     std::function<void()> m_beforePost;
     struct PendingEditor
     {
