@@ -227,15 +227,16 @@ public:
         m_customers = m_opens.customers();
         if (!m_customers || m_opens.opens() != 1)
             giveUp(QStringLiteral("CDS_Cust could not be watched before it opened"));
-        if (m_customers->rowCount() < m_actions + 1)
-            giveUp(QStringLiteral("the list holds %1 customers, too few for %2 actions")
+        if (m_customers->rowCount() < 2 * m_actions)
+            giveUp(QStringLiteral(
+                       "the list holds %1 customers, too few for %2 actions (twice as many are needed)")
                        .arg(m_customers->rowCount())
                        .arg(m_actions));
         m_figures[QStringLiteral("rows")] = m_customers->rowCount();
 
         firstPaints();
         scrolls();
-        bareUpdates();
+        prepareBareUpdates();
         ticks();
         m_figures[QStringLiteral("selected_after_ticks")] = double(count(*m_check, kSelected));
         m_figures[QStringLiteral("selected_in_range_after_ticks")] =
@@ -313,51 +314,44 @@ private:
         }
     }
 
-    /// The statement that the write-back sends for a tick, on a connection of its own, for the
-    /// rows that the ticks will write, setting their flag to "N": each statement set anew and
-    /// committing on its own, as the write-back does for every posted row.
-    void bareUpdates()
+    /// The bare UPDATEs' connection and rows. Each UPDATE is what the write-back sends for a
+    /// tick, on a connection of its own, setting the flag to "N" on a row the clicks never
+    /// touch (rows after theirs): neither side then starts from rows the other has just
+    /// written, nor from the old row versions that the other leaves Firebird to collect.
+    void prepareBareUpdates()
     {
         const ds::Field& id = m_customers->fieldByName(QStringLiteral("CUST_ID"));
-        QStringList ids;
-        for (int row = 0; row < m_actions; ++row)
-            ids << m_customers->text(row, id);
-        m_lastId = ids.constLast();
+        for (int row = m_actions; row < 2 * m_actions; ++row)
+            m_bareIds << m_customers->text(row, id);
+        m_lastId = m_customers->text(m_actions - 1, id);
 
         m_connection = std::make_unique<dbx::SqlConnection>(QStringLiteral("SQLConnection2"));
         LayerFetch::connect(*m_connection, m_settingsDir);
         m_check = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery3"), m_connection.get());
-        dbx::SqlQuery query(QStringLiteral("SQLQuery4"), m_connection.get());
-        QList<double> each;
-        const double cpuStart = ProcessUsage::cpuSeconds();
-        const double start = now();
-        for (int i = 0; i < m_actions; ++i) {
-            const double before = now();
-            query.close();
-            query.clearSql();
-            query.setSql(kUpdate);
-            query.paramByName(QStringLiteral("SELECT_YN")).setAsString(QStringLiteral("N"));
-            query.paramByName(QStringLiteral("CUST_ID")).setAsString(ids.at(i));
-            query.execSql();
-            each << now() - before;
-        }
-        m_figures[QStringLiteral("bare_total")] = now() - start;
-        m_figures[QStringLiteral("bare_cpu")] = ProcessUsage::cpuSeconds() - cpuStart;
-        m_figures[QStringLiteral("bare_median")] = BenchReport::median(each);
-        m_figures[QStringLiteral("bare_max")] = *std::max_element(each.cbegin(), each.cend());
-
-        const qlonglong written = count(*m_check, kSelectedInRange, QStringLiteral("N"), m_lastId);
-        if (written != m_actions)
-            giveUp(QStringLiteral("after %1 updates %2 of those customers read \"N\"")
-                       .arg(m_actions)
-                       .arg(written));
+        m_bare = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery4"), m_connection.get());
         if (count(*m_check, kSelected) != 0)
             giveUp(QStringLiteral("the demo database already has selected customers"));
     }
 
+    /// One bare UPDATE, set anew and committing on its own as the write-back does for every
+    /// posted row; returns its time and CPU time.
+    std::pair<double, double> bareUpdate(int i)
+    {
+        const double cpuBefore = ProcessUsage::cpuSeconds();
+        const double before = now();
+        m_bare->close();
+        m_bare->clearSql();
+        m_bare->setSql(kUpdate);
+        m_bare->paramByName(QStringLiteral("SELECT_YN")).setAsString(QStringLiteral("N"));
+        m_bare->paramByName(QStringLiteral("CUST_ID")).setAsString(m_bareIds.at(i));
+        m_bare->execSql();
+        return {now() - before, ProcessUsage::cpuSeconds() - cpuBefore};
+    }
+
     /// Rows 0.. clicked in turn on their check box: each click on the next row's box posts the
     /// row before it (the write-back) and ticks the new one. Timed from the press to the end of
-    /// the viewport's paint after it; rows are brought into view between actions.
+    /// the viewport's paint after it; rows are brought into view between actions. A bare UPDATE
+    /// goes before each click, so that both meet the disk and Firebird's background work alike.
     void ticks()
     {
         const int column = m_grid->columnOf(QStringLiteral("SELECT_YN"));
@@ -369,30 +363,34 @@ private:
 
         QList<double> clicks;
         QList<double> actions;
+        QList<double> bare;
+        double bareCpu = 0;
         double between = 0;
-        double cpuBetween = 0;
-        const double cpuStart = ProcessUsage::cpuSeconds();
-        const double start = now();
+        double ticksCpu = 0;
         for (int row = 0; row < m_actions; ++row) {
+            const auto [bareTime, bareCpuTime] = bareUpdate(row);
+            bare << bareTime;
+            bareCpu += bareCpuTime;
+
             const QModelIndex box = model->index(row, column);
             if (!viewport->rect().contains(m_grid->visualRect(box))) {
                 const double scrolled = now();
-                const double cpuScrolled = ProcessUsage::cpuSeconds();
                 m_grid->scrollTo(box, QAbstractItemView::PositionAtTop);
                 m_paints->waitForRound(scrolled, false, QStringLiteral("row %1 scrolled into view").arg(row));
                 between += now() - scrolled;
-                cpuBetween += ProcessUsage::cpuSeconds() - cpuScrolled;
             }
             const QPoint centre = m_grid->visualRect(box).center();
             if (!viewport->rect().contains(centre))
                 giveUp(QStringLiteral("the check box of row %1 is not in view").arg(row));
 
+            const double cpuPressed = ProcessUsage::cpuSeconds();
             const double pressed = now();
             QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
             const double clicked = now();
             const double painted =
                 m_paints->waitForRound(pressed, false, QStringLiteral("row %1 after its click").arg(row))
                     .done;
+            ticksCpu += ProcessUsage::cpuSeconds() - cpuPressed;
             clicks << clicked - pressed;
             actions << painted - pressed;
 
@@ -403,9 +401,13 @@ private:
                            .arg(m_customers->currentRow())
                            .arg(m_customers->text(m_customers->currentRow(), flag)));
         }
-        m_figures[QStringLiteral("ticks_total")] = now() - start;
-        m_figures[QStringLiteral("ticks_cpu")] = ProcessUsage::cpuSeconds() - cpuStart - cpuBetween;
+        m_figures[QStringLiteral("ticks_total")] = std::accumulate(actions.cbegin(), actions.cend(), 0.0);
+        m_figures[QStringLiteral("ticks_cpu")] = ticksCpu;
         m_figures[QStringLiteral("ticks_between")] = between;
+        m_figures[QStringLiteral("bare_total")] = std::accumulate(bare.cbegin(), bare.cend(), 0.0);
+        m_figures[QStringLiteral("bare_cpu")] = bareCpu;
+        m_figures[QStringLiteral("bare_median")] = BenchReport::median(bare);
+        m_figures[QStringLiteral("bare_max")] = *std::max_element(bare.cbegin(), bare.cend());
         m_figures[QStringLiteral("tick_mean")] =
             std::accumulate(actions.cbegin(), actions.cend(), 0.0) / double(actions.size());
         m_figures[QStringLiteral("tick_median")] = BenchReport::median(actions);
@@ -426,6 +428,8 @@ private:
     ds::ClientDataSet* m_customers = nullptr;
     std::unique_ptr<dbx::SqlConnection> m_connection;
     std::unique_ptr<dbx::SqlQuery> m_check;
+    std::unique_ptr<dbx::SqlQuery> m_bare;
+    QStringList m_bareIds;
     QString m_lastId;
     Figures m_figures;
 };
@@ -521,7 +525,7 @@ void printRuns(const QList<Figures>& runs, int actions)
              .arg(actions)
              .arg(actions - 1));
     line(label(QStringLiteral("all actions")) + over(runs, QStringLiteral("ticks_total"), true) +
-         QStringLiteral(", of which bringing rows into view %1")
+         QStringLiteral(" (bringing rows into view between them %1)")
              .arg(BenchReport::seconds(medianOf(runs, QStringLiteral("ticks_between")))));
     line(label(QStringLiteral("per action, press to painted")) + over(runs, QStringLiteral("tick_mean")) +
          QStringLiteral(" mean; median %1, slowest %2")
@@ -540,8 +544,7 @@ void printRuns(const QList<Figures>& runs, int actions)
                          (medianOf(runs, QStringLiteral("bare_total")) / actions);
     line(label(QStringLiteral("tick-and-leave / bare UPDATE")) + BenchReport::ratio(ratio) +
          QStringLiteral("   ") + BenchReport::goal(ratio, 1.2));
-    // The process's CPU time says the same with less of the machine's other work in it (the
-    // ticks' figure leaves out bringing rows into view, as the clock's does).
+    // The process's CPU time says the same with less of the machine's other work in it.
     const double tickCpu = medianOf(runs, QStringLiteral("ticks_cpu")) / actions;
     const double bareCpu = medianOf(runs, QStringLiteral("bare_cpu")) / actions;
     line(label(QStringLiteral("CPU per tick-and-leave, per bare UPDATE")) +
@@ -585,7 +588,7 @@ int runBenchmarks(const QCommandLineParser& parser)
     line(QStringLiteral("Database: %1 (%2), a scratch copy for each run")
              .arg(database, BenchReport::megabytes(double(QFileInfo(database).size()))));
     line(QStringLiteral("Bare UPDATE: \"%1\" (what a tick sends) on a second connection of the same process, "
-                        "setting \"N\" on the rows to be clicked, before the clicks.")
+                        "setting \"N\" on rows the clicks never touch, one before each click.")
              .arg(kUpdate.trimmed()));
     if (!qEnvironmentVariable("KOVRIN_BENCH_SERVER").isEmpty())
         line(QStringLiteral("(No runs through the server: the grid is measured on the embedded engine.)"));
