@@ -38,7 +38,11 @@ ds::Field* DBEdit::field() const
     const ds::ClientDataSet* data = m_source ? m_source->dataSet() : nullptr;
     if (!data || !data->isActive() || m_fieldName.isEmpty())
         return nullptr;
-    return data->findField(m_fieldName);
+    if (data != m_foundIn || !m_found) {
+        m_found = data->findField(m_fieldName);
+        m_foundIn = data;
+    }
+    return m_found;
 }
 
 void DBEdit::setDataReadOnly(bool readOnly)
@@ -52,6 +56,7 @@ void DBEdit::bind()
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
+    m_foundIn = nullptr;
     ds::ClientDataSet* data = m_source ? m_source->dataSet() : nullptr;
     if (data) {
         using ds::ClientDataSet;
@@ -59,7 +64,12 @@ void DBEdit::bind()
             if (!m_writing)
                 load();
         };
-        m_connections << connect(data, &ClientDataSet::reset, this, reload)
+        m_connections << connect(data, &ClientDataSet::reset, this,
+                                 [this, reload] {
+                                     // Opened or closed: its fields may be others now.
+                                     m_foundIn = nullptr;
+                                     reload();
+                                 })
                       << connect(data, &ClientDataSet::currentRowChanged, this, reload)
                       << connect(data, &ClientDataSet::rowChanged, this,
                                  [this, data, reload](int row) {

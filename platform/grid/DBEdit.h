@@ -64,6 +64,10 @@ private:
 
     QPointer<ds::DataSource> m_source;
     QString m_fieldName;
+    // The field found by name in the open list, looked up once per opening: many signals of a
+    // tick ask for it, and a list's fields stay while it is open.
+    mutable QPointer<const ds::ClientDataSet> m_foundIn;
+    mutable ds::Field* m_found = nullptr;
     bool m_dataReadOnly = false;
     bool m_writing = false;
     QString m_loadedText; ///< what the field held when it was last shown

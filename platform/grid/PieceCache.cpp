@@ -3,7 +3,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace grid {
 
@@ -17,14 +19,18 @@ bool isWhole(qreal value)
 /// The one opaque colour all pixels of `pixels` hold, if they hold one.
 std::optional<QRgb> singleColour(const QImage& image, const QRect& pixels)
 {
-    const QRgb first = reinterpret_cast<const QRgb*>(image.constScanLine(pixels.top()))[pixels.left()];
+    const auto* top = reinterpret_cast<const QRgb*>(image.constScanLine(pixels.top())) + pixels.left();
+    const QRgb first = top[0];
     if (image.format() != QImage::Format_RGB32 && qAlpha(first) != 255)
         return {};
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = pixels.left(); x <= pixels.right(); ++x)
-            if (line[x] != first)
-                return {};
+    if (!std::all_of(top, top + pixels.width(), [first](QRgb pixel) { return pixel == first; }))
+        return {};
+    // The other lines only need to match the first, which a byte compare does fastest.
+    const std::size_t bytes = std::size_t(pixels.width()) * sizeof(QRgb);
+    for (int y = pixels.top() + 1; y <= pixels.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + pixels.left();
+        if (std::memcmp(line, top, bytes) != 0)
+            return {};
     }
     return first;
 }
