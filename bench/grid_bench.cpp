@@ -227,9 +227,9 @@ public:
         m_customers = m_opens.customers();
         if (!m_customers || m_opens.opens() != 1)
             giveUp(QStringLiteral("CDS_Cust could not be watched before it opened"));
-        if (m_customers->rowCount() < 2 * m_actions)
+        if (m_customers->rowCount() < 3 * m_actions)
             giveUp(QStringLiteral(
-                       "the list holds %1 customers, too few for %2 actions (twice as many are needed)")
+                       "the list holds %1 customers, too few for %2 actions (three times as many are needed)")
                        .arg(m_customers->rowCount())
                        .arg(m_actions));
         m_figures[QStringLiteral("rows")] = m_customers->rowCount();
@@ -318,10 +318,11 @@ private:
     /// tick, on a connection of its own, setting the flag to "N" on a row the clicks never
     /// touch (rows after theirs): neither side then starts from rows the other has just
     /// written, nor from the old row versions that the other leaves Firebird to collect.
+    /// For comparison, as many again are timed back to back first, on rows of their own.
     void prepareBareUpdates()
     {
         const ds::Field& id = m_customers->fieldByName(QStringLiteral("CUST_ID"));
-        for (int row = m_actions; row < 2 * m_actions; ++row)
+        for (int row = m_actions; row < 3 * m_actions; ++row)
             m_bareIds << m_customers->text(row, id);
         m_lastId = m_customers->text(m_actions - 1, id);
 
@@ -331,6 +332,11 @@ private:
         m_bare = std::make_unique<dbx::SqlQuery>(QStringLiteral("SQLQuery4"), m_connection.get());
         if (count(*m_check, kSelected) != 0)
             giveUp(QStringLiteral("the demo database already has selected customers"));
+
+        double backToBack = 0;
+        for (int i = m_actions; i < 2 * m_actions; ++i)
+            backToBack += bareUpdate(i).first;
+        m_figures[QStringLiteral("bare_back_to_back_total")] = backToBack;
     }
 
     /// One bare UPDATE, set anew and committing on its own as the write-back does for every
@@ -544,6 +550,12 @@ void printRuns(const QList<Figures>& runs, int actions)
                          (medianOf(runs, QStringLiteral("bare_total")) / actions);
     line(label(QStringLiteral("tick-and-leave / bare UPDATE")) + BenchReport::ratio(ratio) +
          QStringLiteral("   ") + BenchReport::goal(ratio, 1.2));
+    // Back to back, the UPDATEs run on a warm cache and an idle disk that no click has.
+    const double backToBack = medianOf(runs, QStringLiteral("bare_back_to_back_total")) / actions;
+    line(label(QStringLiteral("  bare UPDATEs back to back")) +
+         QStringLiteral("%1 per update; tick-and-leave / that %2")
+             .arg(BenchReport::milliseconds(backToBack),
+                  BenchReport::ratio(medianOf(runs, QStringLiteral("tick_mean")) / backToBack)));
     // The process's CPU time says the same with less of the machine's other work in it.
     const double tickCpu = medianOf(runs, QStringLiteral("ticks_cpu")) / actions;
     const double bareCpu = medianOf(runs, QStringLiteral("bare_cpu")) / actions;
@@ -588,7 +600,8 @@ int runBenchmarks(const QCommandLineParser& parser)
     line(QStringLiteral("Database: %1 (%2), a scratch copy for each run")
              .arg(database, BenchReport::megabytes(double(QFileInfo(database).size()))));
     line(QStringLiteral("Bare UPDATE: \"%1\" (what a tick sends) on a second connection of the same process, "
-                        "setting \"N\" on rows the clicks never touch, one before each click.")
+                        "setting \"N\" on rows the clicks never touch, one before each click (and as many "
+                        "again back to back before the clicks, for comparison).")
              .arg(kUpdate.trimmed()));
     if (!qEnvironmentVariable("KOVRIN_BENCH_SERVER").isEmpty())
         line(QStringLiteral("(No runs through the server: the grid is measured on the embedded engine.)"));
