@@ -47,7 +47,7 @@ QString ExchangeRows::value(int row, int column) const
 ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
 {
     if (!QFileInfo(path).isFile())
-        throw ReadError(QStringLiteral("%1: the data file does not exist").arg(path));
+        throw Error(QStringLiteral("%1: the data file does not exist").arg(path));
     const int opened = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
@@ -55,7 +55,7 @@ ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw ReadError(QStringLiteral("%1: the data file cannot be opened (%2)").arg(path, reason));
+        throw Error(QStringLiteral("%1: the data file cannot be opened (%2)").arg(path, reason));
     }
     // The rows are read once, front to back: a large page cache would only hold memory.
     sqlite3_exec(m_db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
@@ -76,7 +76,7 @@ ExchangeReader::~ExchangeReader()
 
 void ExchangeReader::fail(const QString& what) const
 {
-    throw ReadError(QStringLiteral("%1: %2").arg(m_path, what));
+    throw Error(QStringLiteral("%1: %2").arg(m_path, what));
 }
 
 void ExchangeReader::readHeader()

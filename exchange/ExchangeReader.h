@@ -1,30 +1,18 @@
 #pragma once
 
+#include "exchange/ExchangeError.h"
 #include "exchange/ExchangeFormat.h"
 
 #include <QList>
 #include <QString>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 struct sqlite3;
 
 namespace exchange {
-
-/// A data file that cannot be read, with a message that names the file and what is wrong.
-class ReadError : public std::runtime_error
-{
-public:
-    explicit ReadError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
-    {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 struct FieldInfo
 {
@@ -55,7 +43,7 @@ private:
 class ExchangeReader
 {
 public:
-    /// Opens path and reads its field list; throws ReadError.
+    /// Opens path and reads its field list; throws Error.
     explicit ExchangeReader(const QString& path);
     ~ExchangeReader();
     ExchangeReader(const ExchangeReader&) = delete;

@@ -1,7 +1,5 @@
 #include "exchange/ExchangeWriter.h"
 
-#include "core/Exception.h"
-
 #include <QFile>
 
 #include <sqlite3.h>
@@ -53,15 +51,15 @@ ExchangeWriter::ExchangeWriter(const QString& path) : m_path(path)
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
-        throw kovrin::EFileError(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     }
     ::close(fd);
     if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw kovrin::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
 }
 
@@ -75,7 +73,7 @@ ExchangeWriter::~ExchangeWriter()
 
 void ExchangeWriter::fail(const QString& what) const
 {
-    throw kovrin::EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_path, what));
+    throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(m_path, what));
 }
 
 void ExchangeWriter::check(int rc, const char* what)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/ExchangeError.h"
 #include "exchange/ExchangeFormat.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ struct FieldDescription
 ///     for each row: writer.setText(0, ...); ...; writer.writeRow();
 ///     writer.commit();
 ///
-/// Failures throw kovrin::EFileError naming the file; a writer dropped before commit() leaves
+/// Failures throw Error naming the file; a writer dropped before commit() leaves
 /// the file without rows.
 class ExchangeWriter
 {

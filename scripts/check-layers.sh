@@ -13,7 +13,7 @@ rules=(
     "platform/core:core"
     "platform/dbx:core dbx"
     "platform/fbdriver:dbx"
-    "exchange:core exchange"
+    "exchange:exchange"
     "platform/dataset:core dbx dataset exchange"
     "platform/shell:core shell"
     "platform/grid:core dataset grid"

@@ -1,6 +1,7 @@
 #include "dataset/DataSetSaver.h"
 
 #include "core/Big5Codec.h"
+#include "core/Exception.h"
 #include "dataset/ClientDataSet.h"
 #include "exchange/ExchangeWriter.h"
 
@@ -149,6 +150,16 @@ template <typename T> T fromBytes(std::string_view bytes)
 } // namespace
 
 void DataSetSaver::save(ClientDataSet& dataSet, const QString& fileName)
+{
+    try {
+        write(dataSet, fileName);
+    } catch (const exchange::Error& e) {
+        // The window shows the writer's own words ("Cannot create file ...").
+        throw kovrin::EFileError(e.message());
+    }
+}
+
+void DataSetSaver::write(ClientDataSet& dataSet, const QString& fileName)
 {
     if (!dataSet.isActive())
         return;

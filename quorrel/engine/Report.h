@@ -1,28 +1,21 @@
 #pragma once
 
+#include "exchange/ExchangeError.h"
+
 #include <QDate>
 #include <QPageLayout>
 #include <QPointF>
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 
 class QPainter;
 
 namespace quorrel {
 
-/// A failure to read a template or a data file, with a message for the operator that names
-/// the file and what is wrong.
-class Error : public std::runtime_error
-{
-public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
+/// Every failure of the previewer, with a message for the operator that names the file and
+/// what is wrong: the data files' own error, so that theirs pass up as they are.
+using Error = exchange::Error;
 
 /// How a page is painted: guides (label outlines, pre-printed boxes) for the screen only,
 /// and a printer's calibration for printing only.

@@ -21,11 +21,7 @@ std::unique_ptr<exchange::ExchangeReader> openIfPresent(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return nullptr;
-    try {
-        return std::make_unique<exchange::ExchangeReader>(path);
-    } catch (const exchange::ReadError& e) {
-        throw Error(e.message());
-    }
+    return std::make_unique<exchange::ExchangeReader>(path);
 }
 
 /// Customers' texts are ordered as Taiwan orders them, digits by their value.
@@ -196,14 +192,10 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
         for (Element& element : *elements)
             ElementPainter::prepare(element);
     }
-    try {
-        if (m_customerFile)
-            bound->customers = m_customerFile->readRows(customerColumns);
-        if (m_storeFile)
-            bound->store = m_storeFile->readRows(storeColumns);
-    } catch (const exchange::ReadError& e) {
-        throw Error(e.message());
-    }
+    if (m_customerFile)
+        bound->customers = m_customerFile->readRows(customerColumns);
+    if (m_storeFile)
+        bound->store = m_storeFile->readRows(storeColumns);
 
     const int count = bound->customers.rowCount();
     bound->order.resize(std::size_t(count));

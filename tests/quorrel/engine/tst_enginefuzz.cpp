@@ -269,7 +269,7 @@ private slots:
                         rows.value(row, column).size();
                 }
                 ++read;
-            } catch (const exchange::ReadError& e) {
+            } catch (const exchange::Error& e) {
                 QVERIFY2(e.message().startsWith(path + QStringLiteral(": ")), qPrintable(e.message()));
                 ++refused;
             }

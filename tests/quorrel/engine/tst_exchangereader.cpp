@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 
 using exchange::ExchangeReader;
-using exchange::ReadError;
 
 namespace {
 
@@ -138,7 +137,7 @@ private slots:
         try {
             ExchangeReader reader(path);
             QFAIL("the file was accepted");
-        } catch (const ReadError& e) {
+        } catch (const exchange::Error& e) {
             QCOMPARE(e.message().left(path.size() + 2), path + QStringLiteral(": "));
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
