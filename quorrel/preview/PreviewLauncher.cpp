@@ -1,7 +1,7 @@
 #include "quorrel/preview/PreviewLauncher.h"
 
+#include "quorrel/engine/RptTempIni.h"
 #include "quorrel/preview/PreviewWindow.h"
-#include "quorrel/preview/RptTempIni.h"
 
 #include <QApplication>
 #include <QDir>

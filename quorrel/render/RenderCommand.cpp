@@ -1,12 +1,10 @@
 #include "RenderCommand.h"
 
-#include "core/Big5Codec.h"
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/Report.h"
+#include "quorrel/engine/RptTempIni.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
@@ -18,52 +16,6 @@ namespace {
 const char* const usage =
     "usage: quorrel-render [--ini FILE] [--template FILE --data FILE --store FILE]\n"
     "                      --pdf OUT.pdf | --png DIR [--dpi N] [--first-label N] [--pages RANGE]";
-
-/// A Windows path as the print hand-off writes it, usable here.
-QString localPath(const QString& path)
-{
-    if (QFileInfo::exists(path))
-        return path;
-    QString local = path;
-    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return local;
-}
-
-/// Reads the section rpttemp of an INI file in Big5: keys path, tempfile, tempfile2.
-Report::Sources readIni(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: the file cannot be read (%2)").arg(path, file.errorString()));
-    const QString text = kovrin::Big5Codec::decode(file.readAll());
-    Report::Sources sources;
-    bool inSection = false, sectionSeen = false;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inSection = line.compare(QLatin1String("[rpttemp]"), Qt::CaseInsensitive) == 0;
-            sectionSeen = sectionSeen || inSection;
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inSection || equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed().toLower();
-        const QString value = localPath(line.mid(equals + 1).trimmed());
-        if (key == QLatin1String("path"))
-            sources.templatePath = value;
-        else if (key == QLatin1String("tempfile"))
-            sources.dataPath = value;
-        else if (key == QLatin1String("tempfile2"))
-            sources.storePath = value;
-    }
-    if (!sectionSeen)
-        throw Error(QStringLiteral("%1: there is no section [rpttemp]").arg(path));
-    if (sources.templatePath.isEmpty())
-        throw Error(
-            QStringLiteral("%1: section [rpttemp] has no key \"path\" naming the template").arg(path));
-    return sources;
-}
 
 } // namespace
 
@@ -134,7 +86,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
             throw Error(
                 QStringLiteral("give one of --pdf OUT.pdf and --png DIR\n%1").arg(QLatin1String(usage)));
         if (!ini.isEmpty()) {
-            const Report::Sources fromIni = readIni(ini);
+            // Without a customer file the store's parts are rendered alone.
+            const Report::Sources fromIni = RptTempIni::read(ini, RptTempIni::CustomerFile::Optional);
             // Files named on the command line win over the INI file's.
             if (sources.templatePath.isEmpty())
                 sources.templatePath = fromIni.templatePath;

@@ -141,7 +141,7 @@ private slots:
         QTest::newRow("ini without section")
             << QStringList{QStringLiteral("--ini"), QStringLiteral("@emptyini"), QStringLiteral("--pdf"),
                            QStringLiteral("x.pdf")}
-            << QStringLiteral("there is no section [rpttemp]");
+            << QStringLiteral("的 [rpttemp] 區段沒有 path 的值");
     }
 
     void badInputExitsWithTwoAndSaysWhy()

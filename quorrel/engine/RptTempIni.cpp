@@ -1,4 +1,4 @@
-#include "quorrel/preview/RptTempIni.h"
+#include "quorrel/engine/RptTempIni.h"
 
 #include "core/Big5Codec.h"
 
@@ -9,6 +9,15 @@
 
 namespace quorrel {
 namespace {
+
+// The text of a value as it was written (Big5, optionally in double quotes).
+QString decodeValue(QByteArray raw)
+{
+    raw = raw.trimmed();
+    if (raw.size() >= 2 && raw.startsWith('"') && raw.endsWith('"'))
+        raw = raw.mid(1, raw.size() - 2);
+    return kovrin::Big5Codec::decode(raw);
+}
 
 // A path as the program wrote it. The program folder may have been written with Windows
 // separators before the relative name; a name that does not exist as written is tried with
@@ -25,15 +34,7 @@ QString resolvePath(const QString& written, const QDir& iniFolder)
 
 } // namespace
 
-QString RptTempIni::decodeValue(QByteArray raw)
-{
-    raw = raw.trimmed();
-    if (raw.size() >= 2 && raw.startsWith('"') && raw.endsWith('"'))
-        raw = raw.mid(1, raw.size() - 2);
-    return kovrin::Big5Codec::decode(raw);
-}
-
-Report::Sources RptTempIni::read(const QString& iniPath)
+Report::Sources RptTempIni::read(const QString& iniPath, CustomerFile customerFile)
 {
     QFile file(iniPath);
     if (!file.exists())
@@ -63,18 +64,21 @@ Report::Sources RptTempIni::read(const QString& iniPath)
     }
 
     const QDir folder = QFileInfo(iniPath).absoluteDir();
-    auto path = [&](const char* key) {
+    auto path = [&](const char* key, bool required) {
         const auto found = values.constFind(QByteArray(key));
         const QString value = found == values.cend() ? QString() : decodeValue(*found);
-        if (value.isEmpty())
+        if (value.isEmpty()) {
+            if (!required)
+                return QString();
             throw Error(QStringLiteral("列印設定檔 %1 的 [rpttemp] 區段沒有 %2 的值。")
                             .arg(QDir::toNativeSeparators(iniPath), QLatin1String(key)));
+        }
         return resolvePath(value, folder);
     };
     Report::Sources sources;
-    sources.templatePath = path("path");
-    sources.dataPath = path("tempfile");
-    sources.storePath = path("tempfile2");
+    sources.templatePath = path("path", true);
+    sources.dataPath = path("tempfile", customerFile == CustomerFile::Required);
+    sources.storePath = path("tempfile2", true);
     return sources;
 }
 
