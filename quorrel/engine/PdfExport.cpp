@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 
 namespace quorrel {
 
@@ -13,7 +14,12 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
     const int pages = report.pageCount();
     const int first = std::clamp(options.firstPage, 0, pages - 1);
     const int last = options.lastPage < 0 ? pages - 1 : std::clamp(options.lastPage, first, pages - 1);
+    QList<int> run;
+    for (int page = first; page <= last; ++page)
+        run << page;
     const QString partial = path + QStringLiteral(".part");
+    // The unfinished file goes whatever happens: cancelled, failed or mended into path.
+    const auto removePartial = qScopeGuard([&partial] { QFile::remove(partial); });
     {
         QPdfWriter writer(partial);
         writer.setPageLayout(report.pageLayout());
@@ -23,27 +29,17 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
         QPainter painter;
         if (!painter.begin(&writer))
             throw Error(QStringLiteral("%1: the PDF file cannot be written").arg(path));
-        for (int page = first; page <= last; ++page) {
-            if (page > first)
-                writer.newPage();
-            report.paintPage(painter, page, options.paint);
-            if (options.progress && !options.progress(page - first + 1, last - first + 1)) {
-                painter.end();
-                QFile::remove(partial);
-                return false;
-            }
-        }
+        PagedDeviceTarget target(writer, painter);
+        if (!paintPages(report, target, run, options.paint, options.progress))
+            return false;
         if (!painter.end())
             throw Error(QStringLiteral("%1: the PDF file cannot be written").arg(path));
     }
     QFile file(partial);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QFile::remove(partial);
+    if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("%1: the PDF file cannot be written (%2)").arg(path, file.errorString()));
-    }
     const QByteArray pdf = PdfUnicodeMap::correct(file.readAll());
     file.close();
-    QFile::remove(partial);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdf) != pdf.size() ||
         !out.flush()) {

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "quorrel/engine/PageLoop.h"
 #include "quorrel/engine/Report.h"
-
-#include <functional>
 
 namespace quorrel {
 
@@ -11,8 +10,7 @@ struct PdfExportOptions
     int firstPage = 0;                  ///< 0-based
     int lastPage = -1;                  ///< inclusive; -1 for the last page
     PaintOptions paint{false, {}, 1.0}; ///< a PDF is for printing: no guides
-    /// Called after each page with the pages done and the pages to do; false cancels.
-    std::function<bool(int done, int total)> progress;
+    PageProgress progress;
 };
 
 /// Writes pages of report to a PDF file through QPdfWriter, page by page, fonts embedded, with

@@ -7,8 +7,7 @@
 
 namespace quorrel {
 
-bool PreviewExport::writePdf(const Report& report, const QString& fileName,
-                             const ReportPrinter::Progress& progress)
+bool PreviewExport::writePdf(const Report& report, const QString& fileName, const PageProgress& progress)
 {
     // The engine's writer also mends the PDF's character map, so exported Chinese text can be
     // searched and copied.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "quorrel/engine/PageLoop.h"
 #include "quorrel/engine/Report.h"
-#include "quorrel/preview/ReportPrinter.h"
 
 #include <QString>
 
@@ -13,8 +13,7 @@ class PreviewExport
 public:
     /// Every page of report into fileName (without guides); false when progress stopped it,
     /// and the unfinished file is then removed. Throws Error when the file cannot be written.
-    static bool writePdf(const Report& report, const QString& fileName,
-                         const ReportPrinter::Progress& progress);
+    static bool writePdf(const Report& report, const QString& fileName, const PageProgress& progress);
 
     /// A file name from the layout's title and the day, e.g. "郵遞標籤-20261215.pdf".
     static QString defaultFileName(const Report& report, const QDate& day);

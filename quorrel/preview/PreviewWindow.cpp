@@ -5,6 +5,7 @@
 #include "quorrel/preview/PreviewExport.h"
 #include "quorrel/preview/PreviewLauncher.h"
 #include "quorrel/preview/PrinterCalibration.h"
+#include "quorrel/preview/ReportPrinter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -275,7 +276,7 @@ void PreviewWindow::showZoom(int percent)
 }
 
 bool PreviewWindow::runWithProgress(const QString& label,
-                                    const std::function<bool(const ReportPrinter::Progress&)>& work)
+                                    const std::function<bool(const PageProgress&)>& work)
 {
     QProgressDialog progress(label, QStringLiteral("取消"), 0, 1, this);
     progress.setWindowTitle(PreviewLauncher::caption());
@@ -328,10 +329,9 @@ bool PreviewWindow::printTo(QPrinter& printer)
 {
     const QList<int> pages = ReportPrinter::pagesToPrint(printer, m_view->pageCount(), m_view->currentPage());
     const PaintOptions options = PrinterCalibration::printOptions(printer);
-    const bool done =
-        runWithProgress(QStringLiteral("正在列印⋯"), [&](const ReportPrinter::Progress& progress) {
-            return ReportPrinter::print(*m_report, printer, pages, options, progress);
-        });
+    const bool done = runWithProgress(QStringLiteral("正在列印⋯"), [&](const PageProgress& progress) {
+        return ReportPrinter::print(*m_report, printer, pages, options, progress);
+    });
     showNotice(done ? QStringLiteral("已送出 %1 頁。").arg(pages.size()) : QStringLiteral("列印未完成。"),
                !done);
     return done;
@@ -355,10 +355,9 @@ void PreviewWindow::exportPdf()
 
 bool PreviewWindow::exportPdfTo(const QString& fileName)
 {
-    const bool done =
-        runWithProgress(QStringLiteral("正在匯出 PDF⋯"), [&](const ReportPrinter::Progress& progress) {
-            return PreviewExport::writePdf(*m_report, fileName, progress);
-        });
+    const bool done = runWithProgress(QStringLiteral("正在匯出 PDF⋯"), [&](const PageProgress& progress) {
+        return PreviewExport::writePdf(*m_report, fileName, progress);
+    });
     if (done)
         showNotice(QStringLiteral("已匯出 %1。").arg(QDir::toNativeSeparators(fileName)));
     else

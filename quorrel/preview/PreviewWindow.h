@@ -1,7 +1,7 @@
 #pragma once
 
+#include "quorrel/engine/PageLoop.h"
 #include "quorrel/engine/Report.h"
-#include "quorrel/preview/ReportPrinter.h"
 
 #include <QDialog>
 #include <QFileSystemWatcher>
@@ -53,8 +53,7 @@ private:
     void setFirstLabel(int label);
     void zoomChosen(int index);
     void showZoom(int percent);
-    bool runWithProgress(const QString& label,
-                         const std::function<bool(const ReportPrinter::Progress&)>& work);
+    bool runWithProgress(const QString& label, const std::function<bool(const PageProgress&)>& work);
 
     std::unique_ptr<Report> m_report;
     PageView* m_view;

@@ -37,7 +37,7 @@ QList<int> ReportPrinter::pagesToPrint(const QPrinter& printer, int pageCount, i
 }
 
 bool ReportPrinter::print(const Report& report, QPrinter& printer, const QList<int>& pages,
-                          const PaintOptions& options, const Progress& progress)
+                          const PaintOptions& options, const PageProgress& progress)
 {
     QList<int> all;
     // Where the printer makes its copies itself, it is told their number; otherwise we repeat.
@@ -50,27 +50,14 @@ bool ReportPrinter::print(const Report& report, QPrinter& printer, const QList<i
             printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
         throw Error(QStringLiteral("無法開始列印到 %1。").arg(where));
     }
-    if (!paintPages(report, printer, painter, all, options, progress)) {
+    PagedDeviceTarget target(printer, painter);
+    if (!paintPages(report, target, all, options, progress)) {
         printer.abort();
         painter.end();
         return false;
     }
     painter.end();
     return true;
-}
-
-bool ReportPrinter::paintPages(const Report& report, QPagedPaintDevice& device, QPainter& painter,
-                               const QList<int>& pages, const PaintOptions& options, const Progress& progress)
-{
-    const int total = int(pages.size());
-    for (int i = 0; i < total; ++i) {
-        if (progress && !progress(i, total))
-            return false;
-        if (i > 0 && !device.newPage())
-            throw Error(QStringLiteral("無法開始第 %1 頁。").arg(pages.at(i) + 1));
-        report.paintPage(painter, pages.at(i), options);
-    }
-    return !progress || progress(total, total);
 }
 
 } // namespace quorrel

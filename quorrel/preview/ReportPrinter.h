@@ -1,24 +1,18 @@
 #pragma once
 
+#include "quorrel/engine/PageLoop.h"
 #include "quorrel/engine/Report.h"
 
 #include <QList>
 
-#include <functional>
-
-class QPainter;
-class QPagedPaintDevice;
 class QPrinter;
 
 namespace quorrel {
 
-/// Sends the pages of a report to a printer, page by page through Report::paintPage.
+/// Sends the pages of a report to a printer, page by page through the engine's page loop.
 class ReportPrinter
 {
 public:
-    /// Told how many pages of how many are done; answers false to stop.
-    using Progress = std::function<bool(int done, int total)>;
-
     /// Paper, orientation and margins as the report says, so that they reach the print queue;
     /// the full page, so that the report places everything from the paper's corner.
     static void prepare(QPrinter& printer, const Report& report);
@@ -29,11 +23,7 @@ public:
     /// Prints pages, all copies the printer cannot make itself; false when progress stopped it
     /// (the job is then aborted). Throws Error when the printer cannot be opened.
     static bool print(const Report& report, QPrinter& printer, const QList<int>& pages,
-                      const PaintOptions& options, const Progress& progress);
-
-    /// The page loop shared by printing and PDF export: painter is active on device.
-    static bool paintPages(const Report& report, QPagedPaintDevice& device, QPainter& painter,
-                           const QList<int>& pages, const PaintOptions& options, const Progress& progress);
+                      const PaintOptions& options, const PageProgress& progress);
 };
 
 } // namespace quorrel

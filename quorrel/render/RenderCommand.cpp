@@ -1,12 +1,11 @@
 #include "RenderCommand.h"
+#include "PictureFolder.h"
 
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/Report.h"
 #include "quorrel/engine/RptTempIni.h"
 
 #include <QDir>
-#include <QImage>
-#include <QPainter>
 #include <QTextStream>
 
 namespace quorrel {
@@ -142,21 +141,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
         } else {
             if (!QDir().mkpath(png))
                 throw Error(QStringLiteral("%1: the folder cannot be made").arg(png));
-            const QSizeF paper = report->pageLayout().fullRectPoints().size();
-            const QSize pixels(qRound(paper.width() / 72.0 * dpi), qRound(paper.height() / 72.0 * dpi));
-            for (int page : std::as_const(pages)) {
-                QImage image(pixels, QImage::Format_RGB32);
-                image.setDotsPerMeterX(qRound(dpi / 0.0254));
-                image.setDotsPerMeterY(qRound(dpi / 0.0254));
-                image.fill(Qt::white);
-                QPainter painter(&image);
-                report->paintPage(painter, page, PaintOptions{false, {}, 1.0});
-                painter.end();
-                const QString file =
-                    QDir(png).filePath(QStringLiteral("page-%1.png").arg(page + 1, 4, 10, QLatin1Char('0')));
-                if (!image.save(file))
-                    throw Error(QStringLiteral("%1: the picture cannot be written").arg(file));
-            }
+            PictureFolder pictures(png, report->pageLayout().fullRectPoints().size(), dpi);
+            paintPages(*report, pictures, pages, PaintOptions{false, {}, 1.0});
         }
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;

@@ -2,6 +2,7 @@
 #include "PdfText.h"
 #include "TextFile.h"
 
+#include "quorrel/engine/PageLoop.h"
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/Report.h"
 
@@ -545,6 +546,51 @@ private slots:
         QVERIFY(!quorrel::exportPdf(*report, cancelled, options));
         QVERIFY(!QFile::exists(cancelled));
         QVERIFY(!QFile::exists(cancelled + QStringLiteral(".part")));
+    }
+
+    // The one page loop of printing, PDF and quorrel-render: the listed pages in the list's
+    // order, each begun and ended on the target, progress told after each page; a false answer
+    // stops the run after that page.
+    void pageLoopPaintsTheListedPagesAndStopsWhenAsked()
+    {
+        auto report = open(s(R"json({"kind": "page", "page": {"size": "A6"}, "elements": [
+              {"kind": "rect", "x": 0, "y": 0, "width": 105, "height": 148, "fill": "black"}]})json"),
+                           sampleCustomers(5));
+        QVERIFY(report);
+        struct Recorder : quorrel::PageTarget
+        {
+            QStringList calls;
+            QImage image{20, 30, QImage::Format_RGB32};
+            QPainter painter;
+            QPainter& beginPage(int page) override
+            {
+                calls << QStringLiteral("begin %1").arg(page);
+                image.fill(Qt::white);
+                painter.begin(&image);
+                return painter;
+            }
+            void endPage(int page) override
+            {
+                painter.end();
+                calls << QStringLiteral("end %1%2")
+                             .arg(page)
+                             .arg(image.pixel(10, 15) == qRgb(0, 0, 0) ? QString() : QStringLiteral("?"));
+            }
+        } target;
+        QStringList progress;
+        const auto record = [&](int done, int total) {
+            progress << QStringLiteral("%1/%2").arg(done).arg(total);
+            return true;
+        };
+        QVERIFY(quorrel::paintPages(*report, target, {3, 0, 4}, {false, {}, 1.0}, record));
+        QCOMPARE(target.calls.join(QLatin1Char(' ')),
+                 QStringLiteral("begin 3 end 3 begin 0 end 0 begin 4 end 4")); // "?": not painted
+        QCOMPARE(progress.join(QLatin1Char(' ')), QStringLiteral("1/3 2/3 3/3"));
+
+        target.calls.clear();
+        QVERIFY(!quorrel::paintPages(*report, target, {0, 1, 2, 3}, {false, {}, 1.0},
+                                     [](int done, int) { return done < 2; }));
+        QCOMPARE(target.calls.join(QLatin1Char(' ')), QStringLiteral("begin 0 end 0 begin 1 end 1"));
     }
 
     void exampleTemplatesRender_data()
