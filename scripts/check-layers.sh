@@ -8,7 +8,8 @@ set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 
-# folder: the include prefixes ("#include "prefix/...") its sources may use.
+# folder: the folders its sources may include from ("#include "folder/..."), each named as the
+# include paths name it.
 rules=(
     "platform/core:core"
     "platform/dbx:core dbx"
@@ -20,7 +21,9 @@ rules=(
     "data:core dbx dataset data"
     "print:core dbx dataset exchange print"
     "app:core dbx dataset exchange shell grid data print app"
-    "quorrel:core exchange quorrel"
+    "quorrel/engine:core exchange quorrel/engine"
+    "quorrel/render:core exchange quorrel/engine quorrel/render"
+    "quorrel/preview:core exchange quorrel/engine quorrel/preview"
     "tools:core dbx exchange tools"
 )
 
@@ -30,9 +33,13 @@ for rule in "${rules[@]}"; do
     allowed=" ${rule#*:} "
     [ -d "$folder" ] || continue
     while IFS=: read -r file line text; do
-        prefix=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^/"]+)\/.*/\1/' <<<"$text")
-        if [[ "$allowed" != *" $prefix "* ]]; then
-            echo "$file:$line: $folder may not use $prefix/ (allowed:$allowed)"
+        [[ "$text" =~ \"([^\"]+)\" ]] && path=${BASH_REMATCH[1]}
+        permitted=no
+        for prefix in $allowed; do
+            [[ "$path" == "$prefix"/* ]] && permitted=yes && break
+        done
+        if [ "$permitted" = no ]; then
+            echo "$file:$line: $folder may not use ${path%/*}/ (allowed:$allowed)"
             breaches=$((breaches + 1))
         fi
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^/"]+/' --include='*.h' --include='*.cpp' "$folder")
