@@ -553,8 +553,8 @@ private slots:
     // stops the run after that page.
     void pageLoopPaintsTheListedPagesAndStopsWhenAsked()
     {
-        auto report = open(s(R"json({"kind": "page", "page": {"size": "A6"}, "elements": [
-              {"kind": "rect", "x": 0, "y": 0, "width": 105, "height": 148, "fill": "black"}]})json"),
+        auto report = open(s(R"json({"kind": "page", "page": {"size": "A5"}, "elements": [
+              {"kind": "rect", "x": 0, "y": 0, "width": 148, "height": 210, "fill": "black"}]})json"),
                            sampleCustomers(5));
         QVERIFY(report);
         struct Recorder : quorrel::PageTarget
