@@ -1,6 +1,8 @@
 #include "print/PrintHandOff.h"
 
+#include "core/Exception.h"
 #include "dataset/ClientDataSet.h"
+#include "exchange/ExchangeError.h"
 #include "print/IniFileWriter.h"
 #include "print/PreviewerLibrary.h"
 
@@ -8,6 +10,20 @@
 #include <QFile>
 
 namespace PrintHandOff {
+namespace {
+
+/// Saves dataSet for the previewer; a file that cannot be written is the program's file
+/// error, whose message the window shows as the writer gave it ("Cannot create file ...").
+void saveForPreviewer(ds::ClientDataSet& dataSet, const QString& fileName)
+{
+    try {
+        dataSet.saveToFile(fileName);
+    } catch (const exchange::Error& e) {
+        throw kovrin::EFileError(e.message());
+    }
+}
+
+} // namespace
 
 QString templateName(int layout)
 {
@@ -32,8 +48,8 @@ void print(const QString& programFolder, int layout, ds::ClientDataSet& customer
     ini.writeString(section, QStringLiteral("tempfile"), dataFile);
     ini.writeString(section, QStringLiteral("tempfile2"), storeFile);
 
-    customers.saveToFile(dataFile);
-    storeChoice.saveToFile(storeFile);
+    saveForPreviewer(customers, dataFile);
+    saveForPreviewer(storeChoice, storeFile);
 
     const PreviewerLibrary previewer(programFolder);
     if (!previewer.isLoaded())

@@ -16,7 +16,8 @@ QString templateName(int layout);
 /// of `layout` and the two data files, then saves `customers` to temp.cds and `storeChoice`
 /// to temp2.cds (old ones deleted first; a closed data set writes no file), then loads the
 /// previewer library and calls its ShowPreview, releasing the library whatever happens.
-/// Throws at the first failure; nothing after it is done. A library that cannot be loaded
+/// Throws at the first failure; nothing after it is done. A data file that cannot be written
+/// throws kovrin::EFileError with the writer's message. A library that cannot be loaded
 /// throws EDLLLoadError "Unable to Load DLL" once the files are written; one without
 /// ShowPreview does nothing.
 void print(const QString& programFolder, int layout, ds::ClientDataSet& customers,

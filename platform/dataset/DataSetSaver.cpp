@@ -1,7 +1,6 @@
 #include "dataset/DataSetSaver.h"
 
 #include "core/Big5Codec.h"
-#include "core/Exception.h"
 #include "dataset/ClientDataSet.h"
 #include "exchange/ExchangeWriter.h"
 
@@ -150,16 +149,6 @@ template <typename T> T fromBytes(std::string_view bytes)
 } // namespace
 
 void DataSetSaver::save(ClientDataSet& dataSet, const QString& fileName)
-{
-    try {
-        write(dataSet, fileName);
-    } catch (const exchange::Error& e) {
-        // The window shows the writer's own words ("Cannot create file ...").
-        throw kovrin::EFileError(e.message());
-    }
-}
-
-void DataSetSaver::write(ClientDataSet& dataSet, const QString& fileName)
 {
     if (!dataSet.isActive())
         return;

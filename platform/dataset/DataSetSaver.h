@@ -14,11 +14,8 @@ public:
     /// existing one emptied), then a pending edit is finished (a changed row posted, an
     /// unchanged one cancelled), then every column and every row is written with its current
     /// values. A failing post leaves the file empty and the row in edit. A file that cannot be
-    /// written throws kovrin::EFileError with the writer's message.
+    /// written throws exchange::Error with the writer's message.
     static void save(ClientDataSet& dataSet, const QString& fileName);
-
-private:
-    static void write(ClientDataSet& dataSet, const QString& fileName);
 };
 
 } // namespace ds

@@ -9,7 +9,9 @@
 #include "dataset/MemoryTable.h"
 #include "dbx/SqlConnection.h"
 #include "dbx/SqlQuery.h"
+#include "exchange/ExchangeError.h"
 #include "exchange/ExchangeFormat.h"
+#include "print/PrintHandOff.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,6 +95,17 @@ struct Kinds
         kinds->open();
     }
 };
+
+/// The message of the data file writer's error that action throws, or "<no failure>".
+QString writerFailureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const exchange::Error& e) {
+        return e.message();
+    }
+    return u"<no failure>"_s;
+}
 
 } // namespace
 
@@ -205,10 +218,25 @@ private slots:
         k.kinds->setBeforePost([&] { ++posts; });
         k.kinds->edit();
         k.kinds->fieldByName(u"NAME"_s).setAsString(u"x"_s);
-        QCOMPARE(failureOf([&] { k.kinds->saveToFile(k.file); }),
+        QCOMPARE(writerFailureOf([&] { k.kinds->saveToFile(k.file); }),
                  u"Cannot create file \"%1\". Is a directory"_s.arg(k.file));
         QCOMPARE(posts, 0);
         QCOMPARE(k.kinds->state(), State::Edit);
+    }
+
+    void theHandOffGivesAnUnwritableDataFileAsTheProgramsFileError()
+    {
+        Kinds k;
+        ds::ClientDataSet record(u"CDS"_s);
+        const QString folder = k.dir.path() + QDir::separator();
+        QVERIFY(QDir(k.dir.path()).mkdir(u"temp.cds"_s));
+        try {
+            PrintHandOff::print(folder, 1, *k.kinds, record);
+            QFAIL("the hand-off went on");
+        } catch (const kovrin::EFileError& e) {
+            QCOMPARE(e.message(), u"Cannot create file \"%1temp.cds\". Is a directory"_s.arg(folder));
+            QCOMPARE(e.className(), "EFileError");
+        }
     }
 
     void aRecordMadeFromItsFieldsIsSavedWithThem()
