@@ -18,6 +18,7 @@
 #include "data/CustomerList.h"
 #include "dataset/ClientDataSet.h"
 #include "dbx/SqlConnection.h"
+#include "print/DataSetSaver.h"
 #include "shell/Application.h"
 #include "shell/SpeedButton.h"
 
@@ -246,7 +247,7 @@ int runBenchmarks(const QCommandLineParser& parser)
     for (int i = 0; i < repeat; ++i) {
         QElapsedTimer timer;
         timer.start();
-        list->saveToFile(saved);
+        DataSetSaver::save(*list, saved);
         saves << double(timer.nsecsElapsed()) / 1e9;
         inserts << bareInsert(rows, bare);
     }

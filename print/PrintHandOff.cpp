@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "dataset/ClientDataSet.h"
 #include "exchange/ExchangeError.h"
+#include "print/DataSetSaver.h"
 #include "print/IniFileWriter.h"
 #include "print/PreviewerLibrary.h"
 
@@ -17,7 +18,7 @@ namespace {
 void saveForPreviewer(ds::ClientDataSet& dataSet, const QString& fileName)
 {
     try {
-        dataSet.saveToFile(fileName);
+        DataSetSaver::save(dataSet, fileName);
     } catch (const exchange::Error& e) {
         throw kovrin::EFileError(e.message());
     }

@@ -15,7 +15,7 @@ rules=(
     "platform/dbx:core dbx"
     "platform/fbdriver:dbx"
     "exchange:exchange"
-    "platform/dataset:core dbx dataset exchange"
+    "platform/dataset:core dbx dataset"
     "platform/shell:core shell"
     "platform/grid:core dataset grid"
     "data:core dbx dataset data"

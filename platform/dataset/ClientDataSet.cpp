@@ -2,7 +2,6 @@
 
 #include "core/Big5Codec.h"
 #include "dataset/DataSetProvider.h"
-#include "dataset/DataSetSaver.h"
 #include "dbx/DatabaseError.h"
 
 #include <QLocale>
@@ -414,11 +413,6 @@ void ClientDataSet::rowBytes(int row, std::vector<std::optional<std::string_view
         return;
     }
     RowStore::cells(m_rows.at(std::size_t(row)).current, out);
-}
-
-void ClientDataSet::saveToFile(const QString& fileName)
-{
-    DataSetSaver::save(*this, fileName);
 }
 
 std::optional<CellValue> ClientDataSet::originalCell(int row, int column) const

@@ -137,9 +137,6 @@ public:
     /// The cell as loaded; nothing for a row inserted in the list.
     std::optional<CellValue> originalCell(int row, int column) const;
     dbx::TextEncoding textEncoding() const { return m_encoding; }
-    /// Saves the whole data set to an exchange file (see DataSetSaver::save); throws
-    /// exchange::Error when the file cannot be written.
-    void saveToFile(const QString& fileName);
     std::size_t storedBytes() const { return m_store.bytesUsed(); }
 
     // Used by Field.

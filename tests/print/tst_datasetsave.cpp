@@ -11,6 +11,7 @@
 #include "dbx/SqlQuery.h"
 #include "exchange/ExchangeError.h"
 #include "exchange/ExchangeFormat.h"
+#include "print/DataSetSaver.h"
 #include "print/PrintHandOff.h"
 
 #include <QDir>
@@ -127,7 +128,7 @@ private slots:
     void marksTheFileAsOursAndDescribesEveryColumn()
     {
         Kinds k;
-        k.kinds->saveToFile(k.file);
+        DataSetSaver::save(*k.kinds, k.file);
         SqliteFile file(k.file);
         QVERIFY2(file.isOpen(), qPrintable(file.error()));
         QCOMPARE(file.value(u"PRAGMA application_id"_s).toInt(), exchange::ApplicationId);
@@ -144,7 +145,7 @@ private slots:
     void writesEveryValueInItsFormAndNullsAsNull()
     {
         Kinds k;
-        k.kinds->saveToFile(k.file);
+        DataSetSaver::save(*k.kinds, k.file);
         SqliteFile file(k.file);
         QCOMPARE(
             file.rows(
@@ -167,7 +168,7 @@ private slots:
         k.kinds->next();
         k.kinds->edit();
         k.kinds->fieldByName(u"NAME"_s).setAsString(u"還在編輯"_s);
-        k.kinds->saveToFile(k.file);
+        DataSetSaver::save(*k.kinds, k.file);
         QCOMPARE(posts, 2);
         QCOMPARE(k.kinds->state(), State::Browse);
         SqliteFile file(k.file);
@@ -181,7 +182,7 @@ private slots:
         int posts = 0;
         k.kinds->setBeforePost([&] { ++posts; });
         k.kinds->append();
-        k.kinds->saveToFile(k.file);
+        DataSetSaver::save(*k.kinds, k.file);
         QCOMPARE(posts, 0);
         QCOMPARE(SqliteFile(k.file).value(u"select count(*) from rows"_s), u"2"_s);
     }
@@ -196,7 +197,7 @@ private slots:
         k.kinds->setBeforePost([] { throw kovrin::Exception(u"refused by the database"_s); });
         k.kinds->edit();
         k.kinds->fieldByName(u"NAME"_s).setAsString(u"x"_s);
-        QCOMPARE(failureOf([&] { k.kinds->saveToFile(k.file); }), u"refused by the database"_s);
+        QCOMPARE(failureOf([&] { DataSetSaver::save(*k.kinds, k.file); }), u"refused by the database"_s);
         QVERIFY(QFileInfo::exists(k.file));
         QCOMPARE(QFileInfo(k.file).size(), 0);
         QCOMPARE(k.kinds->state(), State::Edit);
@@ -206,7 +207,7 @@ private slots:
     {
         Kinds k;
         k.kinds->close();
-        k.kinds->saveToFile(k.file);
+        DataSetSaver::save(*k.kinds, k.file);
         QVERIFY(!QFileInfo::exists(k.file));
     }
 
@@ -218,7 +219,7 @@ private slots:
         k.kinds->setBeforePost([&] { ++posts; });
         k.kinds->edit();
         k.kinds->fieldByName(u"NAME"_s).setAsString(u"x"_s);
-        QCOMPARE(writerFailureOf([&] { k.kinds->saveToFile(k.file); }),
+        QCOMPARE(writerFailureOf([&] { DataSetSaver::save(*k.kinds, k.file); }),
                  u"Cannot create file \"%1\". Is a directory"_s.arg(k.file));
         QCOMPARE(posts, 0);
         QCOMPARE(k.kinds->state(), State::Edit);
@@ -250,7 +251,7 @@ private slots:
         record.post();
         QTemporaryDir dir;
         const QString path = dir.filePath(u"temp2.cds"_s);
-        record.saveToFile(path);
+        DataSetSaver::save(record, path);
         SqliteFile file(path);
         QCOMPARE(file.rows(u"select name, kind, size from fields order by position"_s),
                  (QStringList{u"Field0|text|50"_s, u"Field1|memo|0"_s}));

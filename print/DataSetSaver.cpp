@@ -1,4 +1,4 @@
-#include "dataset/DataSetSaver.h"
+#include "print/DataSetSaver.h"
 
 #include "core/Big5Codec.h"
 #include "dataset/ClientDataSet.h"
@@ -6,7 +6,11 @@
 
 #include <cstring>
 
-namespace ds {
+using ds::ClientDataSet;
+using ds::ColumnDefinition;
+using ds::Field;
+using ds::FieldKind;
+
 namespace {
 
 exchange::FieldKind exchangeKind(FieldKind kind)
@@ -248,5 +252,3 @@ void DataSetSaver::save(ClientDataSet& dataSet, const QString& fileName)
     }
     writer.commit();
 }
-
-} // namespace ds
