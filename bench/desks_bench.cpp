@@ -129,6 +129,7 @@ int runDesk(const QCommandLineParser& parser)
     connection.open();
     CustomerList list(&connection);
     ds::ClientDataSet* customers = list.dataSet();
+    customers->setBeforePost([&list] { list.writeSelection(); }); // as the window's CDS_CustBeforePost
     QStringList wanted;
     for (const QString& id : sharedIds + ownIds)
         wanted << quoted(id);

@@ -16,7 +16,6 @@ CustomerList::CustomerList(dbx::SqlConnection* connection, QObject* owner)
     m_provider->setDataSet(m_query.get());
     m_dataSet->setProvider(m_provider.get());
     CustomerRecord::declareFields(*m_dataSet);
-    m_dataSet->setBeforePost([this] { writeSelection(); });
 }
 
 CustomerList::~CustomerList() = default;

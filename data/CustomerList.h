@@ -29,8 +29,8 @@ public:
     CustomerList(const CustomerList&) = delete;
     CustomerList& operator=(const CustomerList&) = delete;
 
-    /// `CDS_Cust`, with the customer record's fields; closed until opened. Posting a row writes
-    /// its selection back unless the owner hooks the post itself.
+    /// `CDS_Cust`, with the customer record's fields; closed until opened. The list installs no
+    /// before-post: the owner's hook (the window's `CDS_CustBeforePost`) calls writeSelection().
     ds::ClientDataSet* dataSet() const { return m_dataSet.get(); }
     /// `SQL_Cust`: every customer by customer number.
     dbx::SqlQuery* query() const { return m_query.get(); }
@@ -39,8 +39,8 @@ public:
     /// `SQLQuery2`, the statement of the write-back.
     dbx::SqlQuery* writeBackQuery() const { return m_writeBack.get(); }
 
-    /// Writes the flag and memo of the row being posted to the database: what the list's
-    /// before-post does.
+    /// Writes the flag and memo of the row being posted to the database: what the owner's
+    /// before-post calls.
     void writeSelection();
 
 private:

@@ -122,6 +122,29 @@ private slots:
         QVERIFY(owner.children().isEmpty()); // the list took its parts with it
     }
 
+    void theListInstallsNoBeforePostOfItsOwn()
+    {
+        // The owner's hook is the one route of a post to the database (the window's
+        // CDS_CustBeforePost); without one, a post stays in the list.
+        FiveCustomers five;
+        QVERIFY2(five.db.isValid(), qPrintable(five.db.error()));
+        {
+            dbx::SqlConnection connection;
+            connection.setProgramDir(five.folder.path());
+            connection.setSettingsPlace(ProgramFolder::settingsPlace());
+            CustomerList list(&connection);
+            connection.open();
+            list.dataSet()->open();
+            list.dataSet()->edit();
+            list.dataSet()->fieldByName(QStringLiteral("SELECT_YN")).setAsString(QStringLiteral("N"));
+            list.dataSet()->post();
+            QCOMPARE(list.dataSet()->text(0, list.dataSet()->fieldByName(QStringLiteral("SELECT_YN"))),
+                     QStringLiteral("N"));
+        }
+        QCOMPARE(five.db.column(QStringLiteral("select SELECT_YN from CUSTOMER where CUST_ID = 'C001'")),
+                 QStringList{QStringLiteral("Y")});
+    }
+
     void opensEveryCustomerByNumberWithTheRecordsFields()
     {
         ListOverFive list;
