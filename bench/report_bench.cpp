@@ -3,7 +3,7 @@
 #include "BenchMain.h"
 
 #include "core/Exception.h"
-#include "exchange/ExchangeFormat.h"
+#include "exchange/ExchangeWriter.h"
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/PdfUnicodeMap.h"
 #include "quorrel/engine/Report.h"
@@ -15,8 +15,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <ctime>
@@ -43,33 +41,23 @@ QString postcode(int i)
 
 bool writeData(const QString& path)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+    try {
+        exchange::ExchangeWriter writer(path);
+        writer.begin({{.name = QStringLiteral("CUST_NAME"), .size = 60},
+                      {.name = QStringLiteral("BUSINESS_ADD"), .size = 120},
+                      {.name = QStringLiteral("MAIL_NUM"), .size = 6}});
+        for (int i = 0; i < Labels; ++i) {
+            const QByteArray values[] = {name(i).toUtf8(), address(i).toUtf8(), postcode(i).toUtf8()};
+            for (int c = 0; c < 3; ++c)
+                writer.setText(c, std::string_view(values[c].constData(), std::size_t(values[c].size())));
+            writer.writeRow();
+        }
+        writer.commit();
+    } catch (const exchange::Error& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return false;
-    const QByteArray setup =
-        "PRAGMA application_id = " + QByteArray::number(exchange::ApplicationId) +
-        "; PRAGMA user_version = " + QByteArray::number(exchange::FormatVersion) +
-        ";"
-        "CREATE TABLE fields (position INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL,"
-        " size INTEGER NOT NULL, scale INTEGER NOT NULL, required INTEGER NOT NULL);"
-        "INSERT INTO fields VALUES (0, 'CUST_NAME', 'text', 60, 0, 0), (1, 'BUSINESS_ADD', 'text', 120, 0, "
-        "0),"
-        " (2, 'MAIL_NUM', 'text', 6, 0, 0);"
-        "CREATE TABLE rows (CUST_NAME TEXT, BUSINESS_ADD TEXT, MAIL_NUM TEXT); BEGIN;";
-    bool ok = sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO rows VALUES (?, ?, ?)", -1, &insert, nullptr) == SQLITE_OK;
-    for (int i = 0; ok && i < Labels; ++i) {
-        const QByteArray values[] = {name(i).toUtf8(), address(i).toUtf8(), postcode(i).toUtf8()};
-        sqlite3_reset(insert);
-        for (int c = 0; c < 3; ++c)
-            sqlite3_bind_text(insert, c + 1, values[c].constData(), int(values[c].size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
     }
-    sqlite3_finalize(insert);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return true;
 }
 
 const char* const templateJson = R"json({

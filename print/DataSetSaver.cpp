@@ -4,12 +4,14 @@
 #include "dataset/ClientDataSet.h"
 #include "exchange/ExchangeWriter.h"
 
-#include <cstring>
+#include <string>
+#include <vector>
 
 using ds::ClientDataSet;
 using ds::ColumnDefinition;
 using ds::Field;
 using ds::FieldKind;
+using ds::fromBytes;
 
 namespace {
 
@@ -141,14 +143,6 @@ public:
 private:
     std::vector<char16_t> m_table; // by double-byte code; 0: not a single character
 };
-
-template <typename T> T fromBytes(std::string_view bytes)
-{
-    T value{};
-    if (bytes.size() == sizeof value)
-        std::memcpy(&value, bytes.data(), sizeof value);
-    return value;
-}
 
 } // namespace
 

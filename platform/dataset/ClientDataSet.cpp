@@ -14,57 +14,9 @@ using dbx::EDatabaseError;
 
 namespace {
 
-template <typename T> T fromBytes(const QByteArray& bytes)
-{
-    T value{};
-    if (bytes.size() == sizeof value)
-        std::memcpy(&value, bytes.constData(), sizeof value);
-    return value;
-}
-
-template <typename T> std::string_view asBytes(const T& value)
-{
-    return {reinterpret_cast<const char*>(&value), sizeof value};
-}
-
 bool isTextKind(FieldKind kind)
 {
     return kind == FieldKind::Text || kind == FieldKind::FixedText || kind == FieldKind::Memo;
-}
-
-// The data set's name for what a driver's column holds.
-FieldKind fieldKindOf(dbx::driver::ColumnKind kind)
-{
-    using K = dbx::driver::ColumnKind;
-    switch (kind) {
-    case K::Text:
-        return FieldKind::Text;
-    case K::FixedText:
-        return FieldKind::FixedText;
-    case K::Memo:
-        return FieldKind::Memo;
-    case K::Blob:
-        return FieldKind::Blob;
-    case K::Float:
-        return FieldKind::Float;
-    case K::Integer:
-        return FieldKind::Integer;
-    case K::BigInt:
-        return FieldKind::LargeInt;
-    case K::Fixed:
-        return FieldKind::Decimal;
-    case K::Date:
-        return FieldKind::Date;
-    case K::Time:
-        return FieldKind::Time;
-    case K::Timestamp:
-        return FieldKind::Timestamp;
-    case K::Boolean:
-        return FieldKind::Boolean;
-    case K::Other:
-        break;
-    }
-    return FieldKind::Unknown;
 }
 
 // Whether a column can feed a field of the given kind.
@@ -437,18 +389,18 @@ QString ClientDataSet::decode(const CellValue& cell, FieldKind kind) const
 {
     if (!cell)
         return {};
+    const std::string_view bytes(cell->constData(), std::size_t(cell->size()));
     if (isTextKind(kind)) {
-        const std::string_view bytes(cell->constData(), std::size_t(cell->size()));
         if (m_encoding == dbx::TextEncoding::Utf8)
             return QString::fromUtf8(*cell);
         return kovrin::Big5Codec::decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     }
     switch (kind) {
     case FieldKind::Float:
-        return QString::number(fromBytes<double>(*cell), 'g', 15);
+        return QString::number(fromBytes<double>(bytes), 'g', 15);
     case FieldKind::Integer:
     case FieldKind::LargeInt:
-        return QString::number(fromBytes<qint64>(*cell));
+        return QString::number(fromBytes<qint64>(bytes));
     default:
         return QString::fromLatin1(*cell);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbx/DriverApi.h"
+
 #include <QString>
 
 namespace ds {
@@ -31,7 +33,10 @@ struct ColumnDefinition
     int scale = 0; ///< digits after the point, for Decimal
 };
 
-/// The kind's name in the data set's messages ("String", "Float", "BCD", "Memo", ...).
+/// The data set's kind for what a driver's column holds.
+FieldKind fieldKindOf(dbx::driver::ColumnKind kind);
+/// The kind's name in the data set's messages ("String", "Float", "BCD", "Memo", ...): the
+/// database layer's name of the column kind it stands for.
 QString fieldKindName(FieldKind kind);
 
 } // namespace ds

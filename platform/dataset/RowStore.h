@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,21 @@ namespace ds {
 
 /// A cell as stored: null, or bytes (texts in the data set's encoding, numbers in binary).
 using CellValue = std::optional<QByteArray>;
+
+/// A number's cell: the value's bytes in the machine's order.
+template <typename T> std::string_view asBytes(const T& value)
+{
+    return {reinterpret_cast<const char*>(&value), sizeof value};
+}
+
+/// The number a cell holds; bytes of another size read as 0.
+template <typename T> T fromBytes(std::string_view bytes)
+{
+    T value{};
+    if (bytes.size() == sizeof value)
+        std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+}
 
 /// Compact storage for the rows of a data set.
 ///

@@ -222,12 +222,9 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
 void ElementPainter::paintVerticalText(QPainter& painter, const Element& element, const QRectF& box,
                                        const ValueContext& context)
 {
-    const VerticalText::Digits digits = element.digits == Element::Digits::Chinese
-                                            ? VerticalText::Digits::Chinese
-                                            : VerticalText::Digits::FullWidth;
     QList<QStringList> lines;
     for (const QString& line : evaluatedLines(element, context))
-        lines << VerticalText::cells(line, digits, element.dashBetweenDigits);
+        lines << VerticalText::cells(line, element.digits, element.dashBetweenDigits);
     bool any = false;
     for (const QStringList& line : std::as_const(lines))
         any = any || !line.isEmpty();

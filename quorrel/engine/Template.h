@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorrel/engine/ValueText.h"
+#include "quorrel/engine/VerticalText.h"
 
 #include <QColor>
 #include <QFont>
@@ -27,7 +28,7 @@ struct Element
 {
     enum class Kind { Text, VText, Boxes, Line, Rect, Image, Barcode };
     enum class Layer { Print, Guide };
-    enum class Digits { FullWidth, Chinese };
+    using Digits = VerticalText::Digits; ///< how a vtext writes digits
     enum class Symbology { Code128, QrCode };
 
     Kind kind = Kind::Text;

@@ -16,7 +16,6 @@ namespace {
 constexpr int kGap = 16;    // logical pixels around and between pages
 constexpr int kTile = 1024; // device pixels
 constexpr qsizetype kCacheBudget = 12 * 1024 * 1024;
-constexpr int kZoomSteps[] = {50, 75, 100, 125, 150, 200, 300, 400};
 
 } // namespace
 
@@ -107,9 +106,8 @@ void PageView::setZoomPercent(int percent)
 void PageView::zoomIn()
 {
     const int now = zoomPercent();
-    const auto* next =
-        std::find_if(std::begin(kZoomSteps), std::end(kZoomSteps), [now](int s) { return s > now; });
-    setZoomPercent(next == std::end(kZoomSteps) ? kMaxZoomPercent : *next);
+    const auto next = std::find_if(kZoomSteps.begin(), kZoomSteps.end(), [now](int s) { return s > now; });
+    setZoomPercent(next == kZoomSteps.end() ? kMaxZoomPercent : *next);
 }
 
 void PageView::zoomOut()

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <array>
 #include <functional>
 
 namespace quorrel {
@@ -20,8 +21,10 @@ class PageView : public QAbstractScrollArea
 
 public:
     enum class ZoomMode { FitWidth, WholePage, Percent };
-    static constexpr int kMinZoomPercent = 50;
-    static constexpr int kMaxZoomPercent = 400;
+    /// The scales of zooming in and out, which the window's zoom box offers too.
+    static constexpr std::array kZoomSteps = {50, 75, 100, 125, 150, 200, 300, 400};
+    static constexpr int kMinZoomPercent = kZoomSteps.front();
+    static constexpr int kMaxZoomPercent = kZoomSteps.back();
 
     explicit PageView(QWidget* parent = nullptr);
     ~PageView() override;

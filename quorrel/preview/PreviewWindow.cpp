@@ -29,7 +29,6 @@
 namespace quorrel {
 namespace {
 
-constexpr int kZoomPercents[] = {50, 75, 100, 125, 150, 200, 300, 400};
 constexpr int kFitWidthItem = 0;
 constexpr int kWholePageItem = 1;
 constexpr int kReloadDelayMs = 250; // editors write a file in several steps
@@ -143,7 +142,7 @@ void PreviewWindow::buildToolBar(QToolBar* bar)
     m_zoomBox->setToolTip(QStringLiteral("縮放"));
     m_zoomBox->addItem(QStringLiteral("適合寬度"));
     m_zoomBox->addItem(QStringLiteral("整頁"));
-    for (int percent : kZoomPercents)
+    for (int percent : PageView::kZoomSteps)
         m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
     bar->addWidget(m_zoomBox);
     connect(m_zoomBox, &QComboBox::activated, this, &PreviewWindow::zoomChosen);

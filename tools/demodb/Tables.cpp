@@ -1,5 +1,7 @@
 #include "Tables.h"
 
+#include "data/CustomerColumns.h"
+
 #include <array>
 
 namespace demodb {
@@ -7,76 +9,34 @@ namespace {
 
 using K = ColumnKind;
 
-const std::array kCustomerColumns = {
-    Column{"SELECT_YN", K::Char, 1},
-    Column{"SMEMO2", K::Memo},
-    Column{"CUST_ID", K::Text, 10},
-    Column{"CUST_NAME", K::Text, 50},
-    Column{"CUST_SNAME", K::Text, 20},
-    Column{"INVO_HEAD", K::Text, 50},
-    Column{"CUST_CLASSID", K::Text, 10},
-    Column{"CUST_CLASSNAME", K::Text, 20},
-    Column{"BOSS", K::Text, 20},
-    Column{"TEL_1", K::Text, 20},
-    Column{"TEL_2", K::Text, 20},
-    Column{"E_MAIL", K::Text, 50},
-    Column{"FAX", K::Text, 20},
-    Column{"BUSINESS_NUM", K::Text, 10},
-    Column{"BUSINESS_ADD", K::Text, 60},
-    Column{"MAIL_NUM", K::Text, 5},
-    Column{"CORP_ADD", K::Text, 60},
-    Column{"FREI_ADD", K::Text, 60},
-    Column{"BILL_ADD", K::Text, 60},
-    Column{"CON_MAN", K::Text, 20},
-    Column{"CON_PHONE", K::Text, 20},
-    Column{"CON_MPHONE", K::Text, 20},
-    Column{"SALES_ID", K::Text, 10},
-    Column{"SALES_NAME", K::Text, 20},
-    Column{"CASH_DISCOUNT", K::Float},
-    Column{"TAX_KIND", K::Text, 10},
-    Column{"BANK_ID", K::Text, 20},
-    Column{"BANK_NAME", K::Text, 50},
-    Column{"ACC_UPPER", K::Float},
-    Column{"BILL_UPPER", K::Float},
-    Column{"BEFORE_NOTREC", K::Float},
-    Column{"BEFORE_ADVREC", K::Float},
-    Column{"NOTREC", K::Float},
-    Column{"ADVREC", K::Float},
-    Column{"NOT_PAYBILL", K::Float},
-    Column{"REC_KIND", K::Text, 10},
-    Column{"FRI_KIND", K::Text, 10},
-    Column{"CLOSE_ACC", K::Text, 10},
-    Column{"CLOSE_ACCDATE", K::Integer},
-    Column{"REC_DAY", K::Integer},
-    Column{"STATE", K::Text, 10},
-    Column{"PRICE_FLAG", K::Text, 1},
-    Column{"CR_DATE", K::Text, 10},
-    Column{"REMARK", K::Text, 200},
-    Column{"CHG_DATE", K::Text, 10},
-    Column{"CHG_USER", K::Text, 10},
-    Column{"FREIGHT", K::Text, 50},
-    Column{"U_DIS", K::Float},
-    Column{"HEAD_NO", K::Text, 10},
-    Column{"ACC_ID", K::Text, 20},
-    Column{"ACC_ADVPR", K::Text, 20},
-    Column{"ACC_BILL", K::Text, 20},
-    Column{"SMEMO1", K::Memo},
-    Column{"TRAN_TYPEWEEK", K::Text, 2},
-    Column{"TRAN_TYPEMONTH", K::Text, 2},
-    Column{"CUST_ID2", K::Text, 20},
-    Column{"CUST_IDAC", K::Text, 10},
-    Column{"ACC_LIMIT_DAY", K::Float},
-    Column{"ACC_CASH", K::Text, 20},
-    Column{"ACC_TAX", K::Text, 20},
-    Column{"ACC_SALIN", K::Text, 20},
-    Column{"ACC_SALBK", K::Text, 20},
-    Column{"ACC_DIS", K::Text, 20},
-    Column{"ACC_D", K::Text, 20},
-    Column{"CHRCODE", K::Text, 25},
-    // Not part of the customer record: the program carries them along unseen.
-    Column{"LAST_ORDER_DATE", K::Date},
-    Column{"ORDER_COUNT", K::Integer},
-};
+constexpr ColumnKind demoKind(CustomerColumns::Type type)
+{
+    using Type = CustomerColumns::Type;
+    switch (type) {
+    case Type::Char:
+        return K::Char;
+    case Type::VarChar:
+        return K::Text;
+    case Type::TextBlob:
+        return K::Memo;
+    case Type::Double:
+        return K::Float;
+    case Type::Integer:
+        return K::Integer;
+    }
+    return K::Text;
+}
+
+// The columns the program binds to, then two that it carries along unseen.
+constexpr auto kCustomerColumns = [] {
+    std::array<Column, CustomerColumns::kColumns.size() + 2> columns{};
+    std::size_t i = 0;
+    for (const CustomerColumns::Column& column : CustomerColumns::kColumns)
+        columns[i++] = Column{column.name, demoKind(column.type), column.size};
+    columns[i++] = Column{"LAST_ORDER_DATE", K::Date};
+    columns[i++] = Column{"ORDER_COUNT", K::Integer};
+    return columns;
+}();
 static_assert(kCustomerColumns.size() == 65 + 2);
 
 const std::array kStoreColumns = {

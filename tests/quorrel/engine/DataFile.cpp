@@ -1,81 +1,30 @@
 #include "DataFile.h"
 
-#include <QFile>
+#include "ExchangeFile.h"
+
+#include "exchange/ExchangeFormat.h"
+
+#include <QDebug>
 
 #include <sqlite3.h>
 
-namespace {
-
-bool exec(sqlite3* db, const QString& sql)
-{
-    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-QString quoted(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-}
-
-} // namespace
-
 bool DataFile::write(const QString& path) const
 {
-    QFile::remove(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
+    ExchangeFile file{names, kinds, QList<int>(names.size(), 40), rows};
+    if (const QString failure = file.write(path); !failure.isEmpty()) {
+        qWarning().noquote() << failure;
         return false;
     }
-    bool ok =
-        exec(db, QStringLiteral("PRAGMA application_id = %1").arg(applicationId)) &&
-        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version)) &&
-        exec(db, QStringLiteral("CREATE TABLE fields (position INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                                "kind TEXT NOT NULL, size INTEGER NOT NULL, scale INTEGER NOT NULL, "
-                                "required INTEGER NOT NULL)"));
-    QStringList columns;
-    for (int i = 0; ok && i < names.size(); ++i) {
-        const QString kind = kinds.value(i, QStringLiteral("text"));
-        ok = exec(db, QStringLiteral("INSERT INTO fields VALUES (%1, '%2', '%3', 40, 0, 0)")
-                          .arg(i)
-                          .arg(names[i], kind));
-        columns << quoted(names[i]);
-    }
-    ok = ok && exec(db, QStringLiteral("CREATE TABLE rows (%1)").arg(columns.join(QLatin1String(", "))));
-    sqlite3_stmt* insert = nullptr;
-    if (ok) {
-        QStringList marks;
-        for (int i = 0; i < names.size(); ++i)
-            marks << QStringLiteral("?");
-        ok = sqlite3_prepare_v2(db,
-                                QStringLiteral("INSERT INTO rows VALUES (%1)")
-                                    .arg(marks.join(QLatin1Char(',')))
-                                    .toUtf8()
-                                    .constData(),
-                                -1, &insert, nullptr) == SQLITE_OK;
-    }
-    ok = ok && exec(db, QStringLiteral("BEGIN"));
-    for (const QVariantList& row : rows) {
-        if (!ok)
-            break;
-        sqlite3_reset(insert);
-        for (int i = 0; i < names.size(); ++i) {
-            const QVariant value = row.value(i);
-            if (value.isNull()) {
-                sqlite3_bind_null(insert, i + 1);
-            } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
-                sqlite3_bind_int64(insert, i + 1, value.toLongLong());
-            } else if (value.typeId() == QMetaType::Double) {
-                sqlite3_bind_double(insert, i + 1, value.toDouble());
-            } else {
-                const QByteArray text = value.toString().toUtf8();
-                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
-        }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-    }
-    sqlite3_finalize(insert);
-    ok = ok && exec(db, QStringLiteral("COMMIT"));
+    if (applicationId == exchange::ApplicationId && version == exchange::FormatVersion)
+        return true;
+    // Marked afterwards: the program's writer marks every file as its own.
+    sqlite3* db = nullptr;
+    const QByteArray mark = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
+                                .arg(applicationId)
+                                .arg(version)
+                                .toUtf8();
+    const bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }

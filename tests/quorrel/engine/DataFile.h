@@ -5,8 +5,9 @@
 #include <QStringList>
 #include <QVariant>
 
-/// Writes small exchange files for tests straight through SQLite's C API, in the saved data
-/// set's layout, or deliberately off it.
+/// Writes small exchange files for tests through the shared fixture (ExchangeFile, the
+/// program's writer), in the saved data set's layout, or marked as another program's or a
+/// newer format's.
 struct DataFile
 {
     QStringList names;

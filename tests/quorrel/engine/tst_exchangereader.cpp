@@ -131,8 +131,8 @@ private slots:
             QVERIFY(file.write(path));
             QVERIFY(runSql(path, "ALTER TABLE rows DROP COLUMN CUST_NAME"));
         } else if (name == QLatin1String("kind.cds")) {
-            file.kinds[0] = QStringLiteral("money");
             QVERIFY(file.write(path));
+            QVERIFY(runSql(path, "UPDATE fields SET kind = 'money' WHERE position = 0"));
         }
         try {
             ExchangeReader reader(path);
