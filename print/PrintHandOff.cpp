@@ -1,6 +1,8 @@
 #include "print/PrintHandOff.h"
 
 #include "dataset/ClientDataSet.h"
+#include "exchange/ExchangeError.h"
+#include "exchange/ExchangeFolder.h"
 #include "print/IniFileWriter.h"
 #include "print/PreviewerLibrary.h"
 
@@ -8,6 +10,18 @@
 #include <QFile>
 
 namespace PrintHandOff {
+namespace {
+
+QString preparedExchangeFolder(const QString& programFolder)
+{
+    try {
+        return exchange::ExchangeFolder::prepare(programFolder);
+    } catch (const exchange::Error& e) {
+        throw kovrin::EFileError(e.message());
+    }
+}
+
+} // namespace
 
 QString templateName(int layout)
 {
@@ -18,15 +32,16 @@ void print(const QString& programFolder, int layout, ds::ClientDataSet& customer
            ds::ClientDataSet& storeChoice)
 {
     const QString templatePath = programFolder + templateName(layout);
-    const QString dataFile = programFolder + QStringLiteral("temp.cds");
-    const QString storeFile = programFolder + QStringLiteral("temp2.cds");
+    const QString exchangeFolder = preparedExchangeFolder(programFolder);
+    const QString dataFile = exchangeFolder + QStringLiteral("temp.cds");
+    const QString storeFile = exchangeFolder + QStringLiteral("temp2.cds");
 
     // Files of an earlier print never outlive this one, even where a data set is not saved;
     // a file that cannot be deleted is reported when it cannot be created.
     QFile::remove(dataFile);
     QFile::remove(storeFile);
 
-    IniFileWriter ini(programFolder + QStringLiteral("rpttemp.ini"));
+    IniFileWriter ini(exchangeFolder + QStringLiteral("rpttemp.ini"));
     const QString section = QStringLiteral("rpttemp");
     ini.writeString(section, QStringLiteral("path"), templatePath);
     ini.writeString(section, QStringLiteral("tempfile"), dataFile);
