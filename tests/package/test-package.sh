@@ -47,6 +47,9 @@ lintian --fail-on error --info "$deb" | tee "$lintian_log" || fail "lintian repo
 
 # --- Clean-up: whatever happens, the machine is left as it was ----------------------------
 accounts=(kovrin-desk-a kovrin-desk-b)
+# The package makes the group kovrin and leaves it on purge; a group the test brought is removed.
+group_was_there=false
+getent group kovrin >/dev/null && group_was_there=true
 work=$(mktemp -d /tmp/kovrin-package-test.XXXXXX)
 chmod 0755 "$work"
 pids=()
@@ -73,6 +76,9 @@ cleanup() {
     rmdir /run/user-kovrin-test 2>/dev/null || true
     if dpkg-query -W kovrin >/dev/null 2>&1; then
         env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q kovrin >/dev/null 2>&1 || true
+    fi
+    if ! $group_was_there && getent group kovrin >/dev/null; then
+        groupdel kovrin || true
     fi
     rm -rf "$work"
 }
