@@ -8,8 +8,7 @@ root=$PWD
 . scripts/env.sh
 
 scripts/install-deps.sh
-cmake -S . -B build
-cmake --build build -j2
+scripts/build.sh
 
 bin="$root/build/bin"
 demo="$bin/demo.fdb"

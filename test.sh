@@ -6,6 +6,5 @@ cd "$(dirname "$0")"
 . scripts/env.sh
 
 scripts/install-deps.sh
-cmake -S . -B build -DKOVRIN_WERROR=ON
-cmake --build build -j2
+scripts/build.sh
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure

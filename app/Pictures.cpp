@@ -70,10 +70,12 @@ QPixmap Pictures::exitButton()
     return pixmap;
 }
 
-QPixmap Pictures::programIcon()
+QPixmap Pictures::programIcon(int size)
 {
-    QPixmap pixmap = blank(32, 32);
+    QPixmap pixmap = blank(size, size);
     QPainter p(&pixmap);
+    // Drawn on a grid of 32 x 32, scaled to the size asked for.
+    p.scale(size / 32.0, size / 32.0);
     // A sheet with the list's rows, and a tick in front of the first rows.
     p.setPen(QColor(64, 64, 64));
     p.setBrush(Qt::white);

@@ -10,6 +10,6 @@ public:
     static QPixmap printButton();
     /// 20 x 16: an open door with an arrow leading out, for the exit button.
     static QPixmap exitButton();
-    /// 32 x 32: a customer list with a tick.
-    static QPixmap programIcon();
+    /// size x size (32 by default): a customer list with a tick.
+    static QPixmap programIcon(int size = 32);
 };

@@ -24,7 +24,7 @@ rules=(
     "quorrel/engine:core exchange quorrel/engine"
     "quorrel/render:core exchange quorrel/engine quorrel/render"
     "quorrel/preview:core exchange quorrel/engine quorrel/preview"
-    "tools:core dbx exchange data tools"
+    "tools:core dbx exchange fbdriver data tools"
 )
 
 breaches=0

@@ -1,5 +1,6 @@
 #include "quorrel/preview/PreviewLauncher.h"
 
+#include "exchange/ExchangeFolder.h"
 #include "quorrel/engine/RptTempIni.h"
 #include "quorrel/preview/PreviewWindow.h"
 
@@ -37,7 +38,8 @@ void PreviewLauncher::run(const QString& libraryFolder) noexcept
     try {
         if (libraryFolder.isEmpty())
             throw Error(QStringLiteral("找不到報表預覽程式庫所在的資料夾。"));
-        const Report::Sources sources = RptTempIni::read(libraryFolder + QStringLiteral("rpttemp.ini"));
+        const Report::Sources sources =
+            RptTempIni::read(exchange::ExchangeFolder::of(libraryFolder) + QStringLiteral("rpttemp.ini"));
         if (!QFileInfo::exists(sources.templatePath))
             throw Error(
                 QStringLiteral("找不到報表範本 %1。").arg(QDir::toNativeSeparators(sources.templatePath)));

@@ -1,5 +1,6 @@
 // The library's one entry point: the program calls ShowPreview() on its user-interface thread
-// after writing rpttemp.ini and the two data files beside this library.
+// after writing rpttemp.ini and the two data files into the exchange folder of this library's
+// folder (exchange/ExchangeFolder).
 #include "quorrel/preview/PreviewLauncher.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,11 +11,14 @@ namespace {
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 /// Runs the demo database tool as a user's shell would (umask 022), with ISC_PASSWORD set
-/// when password is not empty; returns its exit code, or -1 when it did not run.
-int runTool(const QStringList& args, const QString& password, QString* output)
+/// when password is not empty and the variables of `home` set; returns its exit code, or -1 when
+/// it did not run.
+int runTool(const QStringList& args, const QString& password, QString* output,
+            const QProcessEnvironment& home = {})
 {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(home);
     environment.remove(QStringLiteral("ISC_PASSWORD"));
     if (!password.isEmpty())
         environment.insert(QStringLiteral("ISC_PASSWORD"), password);
@@ -101,6 +105,42 @@ private slots:
         // The driver file holds no secret.
         QVERIFY(QFile::permissions(dir.filePath(QStringLiteral("dbxdrivers.ini")))
                     .testFlag(QFileDevice::ReadOther));
+    }
+
+    void theUsersOwnDemoAndSettings()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        const QString demo = home.filePath(QStringLiteral("data/kovrin/demo.fdb"));
+        const QString connections = home.filePath(QStringLiteral("config/kovrin/dbxconnections.ini"));
+        const QString registry = home.filePath(QStringLiteral("config/Borland/DBExpress.conf"));
+
+        QString output;
+        QCOMPARE(runTool({QStringLiteral("--user"), QStringLiteral("--count"), QStringLiteral("3")}, {},
+                         &output, environment),
+                 0);
+        QVERIFY2(QFileInfo(demo).isFile(), qPrintable(output));
+        QVERIFY2(contents(connections).contains(QStringLiteral("\nDatabase=%1\n").arg(demo)),
+                 qPrintable(contents(connections)));
+        // The driver settings of the program folder serve: only the connection file is the user's.
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config/kovrin/dbxdrivers.ini"))));
+        const QSettings settings(registry, QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("Connection Registry File")).toString(), connections);
+        QVERIFY2(output.contains(registry), qPrintable(output));
+
+        // Run again, it keeps what is there unless told to replace it.
+        const QDateTime made = QFileInfo(demo).lastModified();
+        QCOMPARE(runTool({QStringLiteral("--user")}, {}, &output, environment), 1);
+        QVERIFY2(output.contains(QStringLiteral("already exists; use --force")), qPrintable(output));
+        QCOMPARE(QFileInfo(demo).lastModified(), made);
+        QCOMPARE(runTool({QStringLiteral("--user"), QStringLiteral("--settings-dir"), home.path()}, {},
+                         &output, environment),
+                 1);
+        QVERIFY2(output.contains(QStringLiteral("leave out --settings-dir")), qPrintable(output));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app/FrmKovrin.h"
 #include "core/Big5Codec.h"
 #include "dataset/ClientDataSet.h"
+#include "exchange/ExchangeFolder.h"
 #include "grid/DBEdit.h"
 #include "grid/DBGrid.h"
 #include "shell/Application.h"
@@ -262,8 +263,29 @@ private slots:
             QStringList{u"請寄兩份"_s});
     }
 
+    void theRealPreviewerShowsTheChosenLayout_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("a program folder of the user's") << false;
+        // The package marks its folder: even an account that could write there (root) keeps
+        // its files in a folder of its own, and the previewer reads them from there.
+        QTest::newRow("an installed program folder") << true;
+    }
+
     void theRealPreviewerShowsTheChosenLayout()
     {
+        QFETCH(bool, installed);
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const auto restoreRuntime = qScopeGuard([] { qunsetenv("XDG_RUNTIME_DIR"); });
+        const QString marker = inFolder(exchange::ExchangeFolder::sharedMarker());
+        const auto removeMarker = qScopeGuard([marker] { QFile::remove(marker); });
+        if (installed) {
+            QFile file(marker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString exchangeFolder = installed ? runtime.filePath(u"kovrin/"_s) : programFolder();
+
         PrintDesk desk;
         QVERIFY2(desk.open(), qPrintable(desk.db.error()));
         // The program folder as a build makes it: the previewer library and the shipped layouts.
@@ -304,6 +326,20 @@ private slots:
         QVERIFY(!previewerStillLoaded());
         QVERIFY(desk.window->isVisible());
         removeAnything(inFolder(u"rtm"_s));
+
+        SqliteFile data(exchangeFolder + u"temp.cds"_s);
+        QVERIFY2(data.isOpen(), qPrintable(data.error()));
+        QCOMPARE(data.rows(u"select CUST_ID from rows order by rowid"_s),
+                 (QStringList{u"C001"_s, u"C002"_s}));
+        QVERIFY(QFileInfo::exists(exchangeFolder + u"temp2.cds"_s));
+        QVERIFY(readAll(exchangeFolder + u"rpttemp.ini"_s)
+                    .contains(QFile::encodeName(exchangeFolder + u"temp.cds"_s)));
+        if (installed) {
+            for (const QString& name : {u"temp.cds"_s, u"temp2.cds"_s, u"rpttemp.ini"_s})
+                QVERIFY2(!QFileInfo::exists(inFolder(name)), qPrintable(name));
+            // Owner, group and others (0x0700 would be this user's, whoever owns the folder).
+            QCOMPARE(int(QFileInfo(exchangeFolder).permissions() & 0x7077), 0x7000);
+        }
     }
 
     void failures_data()

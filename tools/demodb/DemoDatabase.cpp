@@ -101,7 +101,7 @@ void DemoDatabase::checkSettingsTargets() const
     // A site's settings may name its real database: they are only replaced when asked to.
     if (m_options.settingsDir.isEmpty() || m_options.force)
         return;
-    const QStringList existing = SettingsFiles::existing(m_options.settingsDir);
+    const QStringList existing = SettingsFiles::existing(m_options.settingsDir, settingsFiles());
     if (!existing.isEmpty()) {
         throw kovrin::Exception(
             QStringLiteral("%1 already %2; use --force to replace it")
@@ -114,10 +114,24 @@ void DemoDatabase::writeSettings() const
 {
     if (m_options.settingsDir.isEmpty())
         return;
-    SettingsFiles::write(m_options.settingsDir, m_options.databasePath, m_options.server, m_options.password);
-    say(QStringLiteral("Wrote %1 and %2 in %3.")
-            .arg(SettingsFiles::connectionFileName(), SettingsFiles::driverFileName(),
-                 m_options.settingsDir));
+    SettingsFiles::write(m_options.settingsDir, m_options.databasePath, m_options.server, m_options.password,
+                         settingsFiles());
+    if (!m_options.forUser) {
+        say(QStringLiteral("Wrote %1 and %2 in %3.")
+                .arg(SettingsFiles::connectionFileName(), SettingsFiles::driverFileName(),
+                     m_options.settingsDir));
+        return;
+    }
+    const QString connectionFile = QDir(m_options.settingsDir).filePath(SettingsFiles::connectionFileName());
+    const QString registry = SettingsFiles::registerForUser(connectionFile);
+    say(QStringLiteral(
+            "Wrote %1; the program reads it for this account (\"Connection Registry File\" in %2).")
+            .arg(connectionFile, registry));
+}
+
+SettingsFiles::Which DemoDatabase::settingsFiles() const
+{
+    return m_options.forUser ? SettingsFiles::Which::ConnectionOnly : SettingsFiles::Which::Both;
 }
 
 void DemoDatabase::make()

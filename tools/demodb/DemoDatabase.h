@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsFiles.h"
+
 #include <QString>
 
 namespace demodb {
@@ -22,6 +24,7 @@ public:
         bool settingsOnly = false; // write the settings files for an existing database
         QString server;            // the settings name the database on this server
         QString password;          // the server account's password, for the settings
+        bool forUser = false;      // the connection file only, named in this account's settings
     };
 
     explicit DemoDatabase(Options options);
@@ -33,6 +36,7 @@ private:
     void checkTargets() const;
     void checkSettingsTargets() const;
     void writeSettings() const;
+    SettingsFiles::Which settingsFiles() const;
     void create(const QString& path, const QString& scriptDir);
     QString fillCustomers(const QString& path, const QString& scriptDir);
     void verify(const QString& path, const QString& lastCustomerName, const QString& scriptDir) const;

@@ -1,6 +1,7 @@
 #include "FirebirdTools.h"
 
 #include "core/Exception.h"
+#include "fbdriver/LockFolder.h"
 
 #include <QProcess>
 
@@ -11,6 +12,9 @@ QString run(const QString& program, const QStringList& args, const QString& task
 {
     static constexpr int kTimeoutMs = 15 * 60 * 1000;
 
+    // isql-fb and gfix open the database with the embedded engine, which needs a lock folder
+    // this account may use, as the program's driver does.
+    fbdriver::LockFolder::chooseForThisUser();
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, args);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 
 namespace demodb {
 namespace {
@@ -27,10 +28,13 @@ void writeFile(const QString& path, const QString& content, bool secret)
 
 } // namespace
 
-QStringList SettingsFiles::existing(const QString& dir)
+QStringList SettingsFiles::existing(const QString& dir, Which which)
 {
+    QStringList names{connectionFileName()};
+    if (which == Which::Both)
+        names << driverFileName();
     QStringList found;
-    for (const QString& name : {connectionFileName(), driverFileName()}) {
+    for (const QString& name : names) {
         const QString path = QDir(dir).filePath(name);
         if (QFileInfo::exists(path))
             found << path;
@@ -39,7 +43,7 @@ QStringList SettingsFiles::existing(const QString& dir)
 }
 
 void SettingsFiles::write(const QString& dir, const QString& databasePath, const QString& server,
-                          const QString& password)
+                          const QString& password, Which which)
 {
     if (!QDir().mkpath(dir))
         throw kovrin::Exception(QStringLiteral("cannot make the folder %1").arg(dir));
@@ -64,7 +68,20 @@ void SettingsFiles::write(const QString& dir, const QString& databasePath, const
                                            "VendorLib=libfbclient.so.2\n"
                                            "GetDriverFunc=getSQLDriverINTERBASE\n");
     writeFile(QDir(dir).filePath(connectionFileName()), connections, !password.isEmpty());
-    writeFile(QDir(dir).filePath(driverFileName()), drivers, false);
+    if (which == Which::Both)
+        writeFile(QDir(dir).filePath(driverFileName()), drivers, false);
+}
+
+QString SettingsFiles::registerForUser(const QString& connectionFile)
+{
+    // The per-user store the program's window names (app/FrmKovrin.cpp).
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Borland"),
+                       QStringLiteral("DBExpress"));
+    settings.setValue(QStringLiteral("Connection Registry File"), connectionFile);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw kovrin::Exception(QStringLiteral("cannot write %1").arg(settings.fileName()));
+    return settings.fileName();
 }
 
 } // namespace demodb

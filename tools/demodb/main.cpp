@@ -7,12 +7,26 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTextStream>
 
 namespace {
 
 // Six-digit customer numbers keep the text order of CUST_ID the same as the number order.
 constexpr int kMaxCustomers = 999999;
+
+// --user's places, in this account's data and configuration folders.
+QString userDatabase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/kovrin/demo.fdb");
+}
+
+QString userSettingsDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kovrin");
+}
 
 int fail(const QString& message)
 {
@@ -59,8 +73,15 @@ int main(int argc, char* argv[])
                        "with the password in the environment variable ISC_PASSWORD (never on the "
                        "command line); the connection settings file is then readable by its owner only."),
         QStringLiteral("host"));
+    const QCommandLineOption userOption(
+        QStringLiteral("user"),
+        QStringLiteral("For this account alone, as a normal user after installing the package: the "
+                       "database (default %1) and the connection settings %2, named by \"Connection "
+                       "Registry File\" in this account's %3, so that the program opens it.")
+            .arg(userDatabase(), userSettingsDir() + QStringLiteral("/dbxconnections.ini"),
+                 QStringLiteral("~/.config/Borland/DBExpress.conf")));
     parser.addOptions({databaseOption, countOption, seedOption, settingsOption, forceOption,
-                       settingsOnlyOption, serverOption});
+                       settingsOnlyOption, serverOption, userOption});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + QStringLiteral(" See --help."));
@@ -75,6 +96,14 @@ int main(int argc, char* argv[])
 
     demodb::DemoDatabase::Options options;
     options.databasePath = parser.value(databaseOption);
+    options.forUser = parser.isSet(userOption);
+    if (options.forUser) {
+        if (parser.isSet(settingsOption))
+            return fail(QStringLiteral("--user writes its settings into %1; leave out --settings-dir")
+                            .arg(userSettingsDir()));
+        if (options.databasePath.isEmpty())
+            options.databasePath = userDatabase();
+    }
     if (options.databasePath.isEmpty())
         return fail(QStringLiteral("say which database file to make with --database PATH (see --help)"));
 
@@ -89,7 +118,7 @@ int main(int argc, char* argv[])
     if (!ok)
         return fail(QStringLiteral("--seed wants a whole number from 0 up, not \"%1\"")
                         .arg(parser.value(seedOption)));
-    options.settingsDir = parser.value(settingsOption);
+    options.settingsDir = options.forUser ? userSettingsDir() : parser.value(settingsOption);
     if (parser.isSet(settingsOption) && options.settingsDir.isEmpty())
         return fail(QStringLiteral("--settings-dir wants a folder"));
     options.force = parser.isSet(forceOption);
