@@ -48,11 +48,10 @@ void PrintDialogPaper::pageSettingsShown(QDialog* settings)
 {
     if (settings == m_accepted)
         return; // shows what the operator accepted before
-    if (!showWantedPaper(settings))
+    if (!showWantedPaper(settings) || m_watched.contains(settings))
         return;
-    connect(
-        settings, &QDialog::accepted, this, [this, settings] { m_accepted = settings; },
-        Qt::UniqueConnection);
+    m_watched << settings;
+    connect(settings, &QDialog::accepted, this, [this, settings] { m_accepted = settings; });
 }
 
 bool PrintDialogPaper::showWantedPaper(QDialog* settings) const

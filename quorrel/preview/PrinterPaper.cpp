@@ -72,10 +72,11 @@ void PrinterPaper::apply(QPrinter& printer, const QPageLayout& wanted)
     if (const std::optional<QPageLayout> matched = match(wanted, sizes)) {
         layout = *matched;
     } else {
-        // The exact measures, never rounded to a standard size the printer would then look for.
+        // The exact measures in the units the size was made in (an inch envelope in inches),
+        // never rounded to a standard size that the printer would then look for.
         const QSizeF portrait = wanted.pageSize().size(QPageSize::Millimeter);
         const QPageSize custom(
-            portrait, QPageSize::Millimeter,
+            wanted.pageSize().definitionSize(), wanted.pageSize().definitionUnits(),
             QStringLiteral("%1 × %2 mm").arg(millimetres(portrait.width()), millimetres(portrait.height())),
             QPageSize::ExactMatch);
         layout = QPageLayout(custom, wanted.orientation(), QMarginsF(), QPageLayout::Millimeter);
