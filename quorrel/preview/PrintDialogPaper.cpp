@@ -48,9 +48,10 @@ void PrintDialogPaper::pageSettingsShown(QDialog* settings)
 {
     if (settings == m_accepted)
         return; // shows what the operator accepted before
-    if (!showWantedPaper(settings) || m_watched.contains(settings))
+    static const char* const listened = "quorrelPaperListened";
+    if (!showWantedPaper(settings) || settings->property(listened).toBool())
         return;
-    m_watched << settings;
+    settings->setProperty(listened, true);
     connect(settings, &QDialog::accepted, this, [this, settings] { m_accepted = settings; });
 }
 

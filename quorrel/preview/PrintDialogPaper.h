@@ -31,7 +31,6 @@ private:
     bool showWantedPaper(QDialog* settings) const;
 
     QPageLayout m_wanted;
-    QList<QDialog*> m_watched;    ///< page settings whose acceptance is listened to
     QPointer<QDialog> m_accepted; ///< page settings the operator accepted; gone when the printer changes
 };
 
