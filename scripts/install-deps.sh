@@ -14,6 +14,9 @@ packages=(
     fonts-arphic-uming fonts-noto-cjk # Traditional Chinese faces
     xvfb xauth imagemagick            # a virtual display and its screenshot for ./run.sh
     poppler-utils                     # pdftotext and pdftoppm: the layout and previewer tests read PDFs
+    qt6-translations-l10n             # Qt's own dialogs in Traditional Chinese (qtbase_zh_TW.qm)
+    cups printer-driver-cups-pdf      # the print tests' queues: a CUPS scheduler and a PDF printer
+    cups-ipp-utils                    # ipptool: the print tests read the queue's record of a job
     "$@"
 )
 

@@ -2,12 +2,14 @@
 
 #include "quorrel/preview/CalibrationPage.h"
 #include "quorrel/preview/PreviewLauncher.h"
+#include "quorrel/preview/PrinterPaper.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -109,9 +111,10 @@ void CalibrationDialog::printCalibrationPage()
     // Printed without any correction: it measures the printer as it is.
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(printerName());
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    printer.setFullPage(true);
+    PrinterPaper::apply(printer, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     printer.setDocName(QStringLiteral("印表機校正頁"));
+    if (printer.outputFormat() == QPrinter::NativeFormat && PrinterPaper::isCustomOn(printer))
+        QMessageBox::information(this, PreviewLauncher::caption(), PrinterPaper::customNotice(printer));
     QPainter painter;
     if (printer.outputFormat() != QPrinter::NativeFormat || !painter.begin(&printer)) {
         PreviewLauncher::showError(this, QStringLiteral("無法在印表機 %1 列印校正頁。").arg(printerName()));

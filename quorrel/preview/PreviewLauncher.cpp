@@ -3,6 +3,7 @@
 #include "exchange/ExchangeFolder.h"
 #include "quorrel/engine/RptTempIni.h"
 #include "quorrel/preview/PreviewWindow.h"
+#include "quorrel/preview/QtDialogTranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,7 @@ void PreviewLauncher::run(const QString& libraryFolder) noexcept
         return;
     }
     QWidget* parent = QApplication::activeWindow();
+    const QtDialogTranslation chineseDialogs;
     try {
         if (libraryFolder.isEmpty())
             throw Error(QStringLiteral("找不到報表預覽程式庫所在的資料夾。"));

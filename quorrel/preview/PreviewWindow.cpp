@@ -4,7 +4,9 @@
 #include "quorrel/preview/PageView.h"
 #include "quorrel/preview/PreviewExport.h"
 #include "quorrel/preview/PreviewLauncher.h"
+#include "quorrel/preview/PrintDialogPaper.h"
 #include "quorrel/preview/PrinterCalibration.h"
+#include "quorrel/preview/PrinterPaper.h"
 #include "quorrel/preview/ReportPrinter.h"
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -319,8 +322,10 @@ void PreviewWindow::print()
                       QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintToFile |
                       QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, m_view->pageCount());
+    auto* paper = new PrintDialogPaper(dialog, m_report->pageLayout());
     if (dialog.exec() != QDialog::Accepted)
         return;
+    paper->settle(printer);
     printTo(printer);
 }
 
@@ -328,6 +333,8 @@ bool PreviewWindow::printTo(QPrinter& printer)
 {
     const QList<int> pages = ReportPrinter::pagesToPrint(printer, m_view->pageCount(), m_view->currentPage());
     const PaintOptions options = PrinterCalibration::printOptions(printer);
+    if (PrinterPaper::isCustomOn(printer))
+        QMessageBox::information(this, PreviewLauncher::caption(), PrinterPaper::customNotice(printer));
     const bool done = runWithProgress(QStringLiteral("正在列印⋯"), [&](const PageProgress& progress) {
         return ReportPrinter::print(*m_report, printer, pages, options, progress);
     });

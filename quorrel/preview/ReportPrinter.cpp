@@ -1,5 +1,7 @@
 #include "quorrel/preview/ReportPrinter.h"
 
+#include "quorrel/preview/PrinterPaper.h"
+
 #include <QPainter>
 #include <QPrinter>
 
@@ -9,9 +11,15 @@ namespace quorrel {
 
 void ReportPrinter::prepare(QPrinter& printer, const Report& report)
 {
-    printer.setPageLayout(report.pageLayout());
-    printer.setFullPage(true);
-    printer.setDocName(report.title());
+    PrinterPaper::apply(printer, report.pageLayout());
+    printer.setDocName(jobName(report));
+}
+
+QString ReportPrinter::jobName(const Report& report)
+{
+    if (!report.hasCustomerData())
+        return report.title();
+    return QStringLiteral("%1 %2 筆").arg(report.title()).arg(report.recordCount());
 }
 
 QList<int> ReportPrinter::pagesToPrint(const QPrinter& printer, int pageCount, int currentPage)

@@ -13,9 +13,13 @@ namespace quorrel {
 class ReportPrinter
 {
 public:
-    /// Paper, orientation and margins as the report says, so that they reach the print queue;
-    /// the full page, so that the report places everything from the paper's corner.
+    /// The report's paper and orientation under the printer's own name for it (see
+    /// PrinterPaper), the full page, so that the report places everything from the paper's
+    /// corner, and the job's name. Call it once the printer is chosen.
     static void prepare(QPrinter& printer, const Report& report);
+    /// What the queue and the printer's panel call the job: the layout and its count, such as
+    /// "信封(一) 5 筆".
+    static QString jobName(const Report& report);
 
     /// The pages (0-based) that the printer's range means.
     static QList<int> pagesToPrint(const QPrinter& printer, int pageCount, int currentPage);

@@ -6,6 +6,7 @@
 #include "quorrel/preview/PreviewExport.h"
 #include "quorrel/preview/PreviewWindow.h"
 #include "quorrel/preview/PrinterCalibration.h"
+#include "quorrel/preview/PrinterPaper.h"
 #include "quorrel/preview/ReportPrinter.h"
 #include "quorrel/preview/TileCache.h"
 
@@ -246,6 +247,66 @@ private slots:
     {
         Preview preview(std::make_unique<FakeReport>(3, 3));
         QVERIFY(!preview.box("firstLabel")->isVisibleTo(&preview.window));
+    }
+
+    void paperMatchedToThePrintersOwnSizes_data()
+    {
+        const QPageSize a4(QPageSize::A4), a5(QPageSize::A5), env10(QPageSize::Envelope10);
+        const QPageSize dl(QPageSize::DLE), c5(QPageSize::C5E);
+        const QPageSize wideDl(QSizeF(220, 110), QPageSize::Millimeter, QStringLiteral("DL wide"));
+        const QPageSize envC5(QSizeF(162, 229), QPageSize::Millimeter, QStringLiteral("Envelope C5"));
+        const QList<QPageSize> office{a4, a5, env10, dl, envC5, c5};
+        QTest::addColumn<QPageLayout>("wanted");
+        QTest::addColumn<QList<QPageSize>>("printer");
+        QTest::addColumn<QString>("name"); // of the printer's size; empty: none, a custom size
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+
+        auto layout = [](const QPageSize& size, QPageLayout::Orientation orientation) {
+            return QPageLayout(size, orientation, QMarginsF());
+        };
+        QTest::newRow("A4 upright") << layout(a4, QPageLayout::Portrait) << office << a4.name()
+                                    << QPageLayout::Portrait;
+        QTest::newRow("#10 landscape")
+            << layout(env10, QPageLayout::Landscape) << office << env10.name() << QPageLayout::Landscape;
+        QTest::newRow("110 x 220 mm is DL")
+            << layout(QPageSize(QSizeF(110, 220), QPageSize::Millimeter), QPageLayout::Portrait) << office
+            << dl.name() << QPageLayout::Portrait;
+        QTest::newRow("within 1 mm") << layout(QPageSize(QSizeF(109.2, 220.8), QPageSize::Millimeter),
+                                               QPageLayout::Portrait)
+                                     << office << dl.name() << QPageLayout::Portrait;
+        QTest::newRow("1.5 mm off: custom")
+            << layout(QPageSize(QSizeF(111.5, 220), QPageSize::Millimeter), QPageLayout::Portrait) << office
+            << QString() << QPageLayout::Portrait;
+        QTest::newRow("a printer's wide DL, turned")
+            << layout(dl, QPageLayout::Portrait) << QList<QPageSize>{a4, wideDl} << wideDl.name()
+            << QPageLayout::Landscape;
+        QTest::newRow("the layout's own name among two of a size")
+            << layout(c5, QPageLayout::Portrait) << office << c5.name() << QPageLayout::Portrait;
+        QTest::newRow("100 x 70 mm: custom")
+            << layout(QPageSize(QSizeF(100, 70), QPageSize::Millimeter), QPageLayout::Portrait) << office
+            << QString() << QPageLayout::Portrait;
+        QTest::newRow("A4-only printer, #10: custom")
+            << layout(env10, QPageLayout::Landscape) << QList<QPageSize>{a4} << QString()
+            << QPageLayout::Landscape;
+    }
+
+    void paperMatchedToThePrintersOwnSizes()
+    {
+        QFETCH(QPageLayout, wanted);
+        QFETCH(QList<QPageSize>, printer);
+        QFETCH(QString, name);
+        QFETCH(QPageLayout::Orientation, orientation);
+        const std::optional<QPageLayout> matched = quorrel::PrinterPaper::match(wanted, printer);
+        QCOMPARE(matched.has_value(), !name.isEmpty());
+        if (!matched)
+            return;
+        QCOMPARE(matched->pageSize().name(), name);
+        QCOMPARE(matched->orientation(), orientation);
+        // The sheet is the layout's, within a millimetre each way.
+        const QSizeF sheet = matched->fullRect(QPageLayout::Millimeter).size();
+        const QSizeF asked = wanted.fullRect(QPageLayout::Millimeter).size();
+        QVERIFY(std::abs(sheet.width() - asked.width()) <= 1 &&
+                std::abs(sheet.height() - asked.height()) <= 1);
     }
 
     void calibrationKeptPerPrinter()

@@ -1,8 +1,13 @@
 #include "ModalAnswerer.h"
 #include "core/Big5Codec.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -115,6 +120,69 @@ private slots:
         QCOMPARE(dlclose(handle), 0);
         // Released: nothing of it stays loaded after the call.
         QVERIFY(!dlopen(file.constData(), RTLD_NOW | RTLD_NOLOAD));
+    }
+
+    void qtDialogsSpeakChineseOnlyWhileShown()
+    {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_zh_TW.qm")))
+            QSKIP("Qt's Traditional Chinese translation is not installed (Debian: qt6-translations-l10n)");
+        LibraryFolder folder;
+        // No data files: the preview shows the store's parts of the labels, enough to print.
+        folder.write(QStringLiteral("rpttemp.ini"),
+                     LibraryFolder::big5(
+                         QStringLiteral("[rpttemp]\r\npath=%1/rtm/Kovrin1.rtm\r\ntempfile=%2/temp.cds\r\n"
+                                        "tempfile2=%2/temp2.cds\r\n")
+                             .arg(QStringLiteral(KOVRIN_PROGRAM_DIR), folder.dir.path())));
+        const QStringList designed = printDialogButtons();
+        const QString designedOk = okButton();
+        QVERIFY2(designed.contains(QStringLiteral("&Print")), qPrintable(designed.join(QLatin1Char('|'))));
+
+        const QByteArray file = QFile::encodeName(folder.library);
+        void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(handle, dlerror());
+        auto* showPreview = reinterpret_cast<void (*)()>(dlsym(handle, "ShowPreview"));
+        QVERIFY(showPreview);
+        QStringList shown;
+        {
+            ModalAnswerer operatorAnswers({
+                [](QWidget* preview) { QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier); },
+                [&shown](QWidget* dialog) {
+                    shown = buttonTexts(dialog);
+                    static_cast<QDialog*>(dialog)->reject();
+                },
+                [](QWidget* preview) { static_cast<QDialog*>(preview)->reject(); },
+            });
+            showPreview();
+            QCOMPARE(operatorAnswers.seen().size(), 3);
+        }
+        QCOMPARE(dlclose(handle), 0);
+        QVERIFY2(shown.filter(QStringLiteral("列印")).size() == 1, qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY2(shown.contains(QStringLiteral("取消")), qPrintable(shown.join(QLatin1Char('|'))));
+        // Afterwards the program's own dialogs have the texts they were made with.
+        QCOMPARE(printDialogButtons(), designed);
+        QCOMPARE(okButton(), designedOk);
+    }
+
+private:
+    static QStringList buttonTexts(QWidget* dialog)
+    {
+        QStringList texts;
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* button : buttons->buttons())
+                texts << button->text();
+        return texts;
+    }
+    static QString okButton()
+    {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("t"), QMessageBox::Ok);
+        return box.button(QMessageBox::Ok)->text();
+    }
+    static QStringList printDialogButtons()
+    {
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        return buttonTexts(&dialog);
     }
 };
 
