@@ -69,6 +69,8 @@ void CustomerFinder::openBox()
         });
     }
     const bool wasVisible = m_box->isVisible();
+    // The customers' texts are folded here, once per load of the list, rather than at a find.
+    m_search.prepare();
     m_box->showForTyping();
     if (!wasVisible)
         placeBox();
