@@ -55,6 +55,21 @@ bool CustomerFinder::hasText() const
     return m_box && !CustomerSearch::fold(m_box->text()).isEmpty();
 }
 
+bool CustomerFinder::readyToSearch()
+{
+    if (!m_box)
+        return false;
+    if (!hasText()) {
+        m_box->setNote(QStringLiteral("請輸入要尋找的文字"));
+        return false;
+    }
+    if (!m_customers || !m_customers->isActive()) {
+        m_box->setNote(QStringLiteral("客戶清單未開啟"));
+        return false;
+    }
+    return true;
+}
+
 void CustomerFinder::openBox()
 {
     if (!m_box) {
@@ -83,16 +98,8 @@ void CustomerFinder::findFromHandler(Direction direction)
 
 void CustomerFinder::find(Direction direction)
 {
-    if (!m_box)
+    if (!readyToSearch())
         return;
-    if (!hasText()) {
-        m_box->setNote(QStringLiteral("請輸入要尋找的文字"));
-        return;
-    }
-    if (!m_customers || !m_customers->isActive()) {
-        m_box->setNote(QStringLiteral("客戶清單未開啟"));
-        return;
-    }
     const QString text = m_box->text();
     const CustomerSearch::Scope scope = m_box->scope();
     // A new text is looked for from the current row on, its own included; the next and the
@@ -134,14 +141,8 @@ bool CustomerFinder::moveTo(int row)
 
 void CustomerFinder::tickAll()
 {
-    if (!hasText()) {
-        m_box->setNote(QStringLiteral("請輸入要尋找的文字"));
+    if (!readyToSearch())
         return;
-    }
-    if (!m_customers || !m_customers->isActive()) {
-        m_box->setNote(QStringLiteral("客戶清單未開啟"));
-        return;
-    }
     // The row being edited is finished first, as any move would: posted, or a new row that was
     // never changed dropped, so that the matches are the rows the list keeps.
     try {

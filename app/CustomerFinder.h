@@ -40,6 +40,8 @@ private:
     void findFromHandler(CustomerSearch::Direction direction);
     void tickAll();
     bool hasText() const;
+    /// Whether there is a text to look for and a list to look in; if not, the box says so.
+    bool readyToSearch();
     /// Posts the row being left as a click would, then makes row current; false when the post
     /// was refused (the operator has been shown why).
     bool moveTo(int row);
