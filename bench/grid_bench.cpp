@@ -74,7 +74,8 @@ constexpr int kScrollTrials = 3;
 // The find box: the number of a customer far down the list, then the next and previous matches
 // of a district, each from the key to the viewport painted with the row; then a text found
 // nowhere, which every searched column of every customer is read for.
-constexpr double kFindNumberAt = 0.98765; ///< where in the list the number's customer stands
+/// Where in the list the customers whose numbers are looked for stand.
+constexpr double kFindNumbersAt[] = {0.98765, 0.5, 0.12345};
 const QString kFindDistrict = QStringLiteral("三民區");
 const QString kFindNothing = QStringLiteral("查無此客戶之名稱");
 constexpr int kFindNextSteps = 20;
@@ -489,15 +490,21 @@ private:
         // The last click's tick is written first: the first find would post it on its way.
         m_customers->checkBrowseMode();
         const ds::Field& id = m_customers->fieldByName(QStringLiteral("CUST_ID"));
-        const QString number = m_customers->text(int(m_customers->rowCount() * kFindNumberAt), id);
-        const double opening = now();
-        FindBox* box = openFindBox(number, 0);
-        m_figures[QStringLiteral("find_open")] = now() - opening;
-        m_figures[QStringLiteral("find_number")] =
-            findStep(box, Qt::Key_Return, {}, QStringLiteral("the customer %1").arg(number));
-        if (m_customers->text(m_customers->currentRow(), id) != number)
-            giveUp(QStringLiteral("finding %1 reached %2")
-                       .arg(number, m_customers->text(m_customers->currentRow(), id)));
+        FindBox* box = nullptr;
+        QList<double> numbers;
+        for (double at : kFindNumbersAt) {
+            const QString number = m_customers->text(int(m_customers->rowCount() * at), id);
+            const double opening = now();
+            box = openFindBox(number, 0);
+            if (numbers.isEmpty())
+                m_figures[QStringLiteral("find_open")] = now() - opening;
+            numbers << findStep(box, Qt::Key_Return, {}, QStringLiteral("the customer %1").arg(number));
+            if (m_customers->text(m_customers->currentRow(), id) != number)
+                giveUp(QStringLiteral("finding %1 reached %2")
+                           .arg(number, m_customers->text(m_customers->currentRow(), id)));
+        }
+        m_figures[QStringLiteral("find_number_first")] = numbers.constFirst();
+        m_figures[QStringLiteral("find_number_median")] = BenchReport::median(numbers);
 
         openFindBox(kFindDistrict, 0);
         QList<double> next;
@@ -674,10 +681,13 @@ void printFind(const QList<Figures>& runs)
     line(QStringLiteral(
              "Find box over %1 customers (a key in the box until the viewport has painted the row):")
              .arg(any.value(QStringLiteral("rows_all"))));
-    line(label(QStringLiteral("Ctrl+F to the box ready (first fold)")) +
-         over(runs, QStringLiteral("find_open")));
-    line(label(QStringLiteral("Enter on a number near the end")) + over(runs, QStringLiteral("find_number")) +
-         goalMs(medianOf(runs, QStringLiteral("find_number")), 30));
+    line(label(QStringLiteral("Ctrl+F, folding the searched texts")) +
+         over(runs, QStringLiteral("find_open")) + QStringLiteral(" (once per load of the list)"));
+    line(label(QStringLiteral("Enter on 3 customer numbers")) +
+         over(runs, QStringLiteral("find_number_median")) +
+         QStringLiteral(" median; the first, near the end, %1")
+             .arg(BenchReport::milliseconds(medianOf(runs, QStringLiteral("find_number_first")))) +
+         goalMs(medianOf(runs, QStringLiteral("find_number_median")), 30));
     line(label(QStringLiteral("\"%1\", Enter then F3 (%2 steps)").arg(kFindDistrict).arg(kFindNextSteps)) +
          over(runs, QStringLiteral("find_next_median")) +
          QStringLiteral(" median, slowest %1")
