@@ -14,7 +14,7 @@ namespace {
 
 // How often the dialog shows progress and takes the operator's clicks: the events between
 // rows would cost more than the rows themselves.
-constexpr qint64 kProgressEveryMs = 50;
+constexpr qint64 kProgressEveryMs = 200;
 
 void showFailure(QWidget* parent, const std::exception& e, int tickedBefore)
 {
