@@ -1,5 +1,6 @@
 #include "app/FrmKovrin.h"
 
+#include "app/CustomerFinder.h"
 #include "app/Pictures.h"
 #include "data/CustomerList.h"
 #include "data/CustomerRecord.h"
@@ -184,6 +185,7 @@ void TFormKovrin::resolveReferences()
     wwDBGrid1->setTitleFont(font());
     wwDBGrid1->setFixedCols(0);
     wwDBGrid1->setShowHorzScrollBar(true);
+    m_finder = std::make_unique<CustomerFinder>(this, wwDBGrid1, &customers());
 }
 
 ds::ClientDataSet& TFormKovrin::customers() const

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CustomerFinder;
 class CustomerList;
 class QFrame;
 class QSessionManager;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<QFrame> Panel1;
     std::unique_ptr<QFrame> Panel2;
     std::unique_ptr<QFrame> Panel3;
+    std::unique_ptr<CustomerFinder> m_finder; ///< Ctrl+F, F3, Shift+F3 and the find box
 
     // The controls on the panels, owned by them.
     kovrin::SpeedButton* SpeedButton1 = nullptr;

@@ -13,11 +13,11 @@ namespace WindowTask {
 
 using BenchMain::giveUp;
 
-void watchForMessageBoxes()
+void watchForMessageBoxes(std::function<bool(QWidget*)> expected)
 {
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+    QObject::connect(timer, &QTimer::timeout, [expected] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !(expected && expected(modal))) {
             const auto* box = qobject_cast<QMessageBox*>(modal);
             giveUp(QStringLiteral("the program showed \"%1\": %2")
                        .arg(modal->windowTitle(), box ? box->text() : QStringLiteral("a dialog")));

@@ -18,6 +18,7 @@
 #include "ProcessUsage.h"
 #include "WindowTask.h"
 
+#include "app/FindBox.h"
 #include "app/FrmKovrin.h"
 #include "app/Startup.h"
 #include "core/Exception.h"
@@ -29,12 +30,16 @@
 #include "shell/Application.h"
 #include "shell/RadioGroup.h"
 
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -65,6 +70,21 @@ const QString kSelectedInRange =
 const QString kSelected = QStringLiteral("select count(*) from CUSTOMER where SELECT_YN = 'Y'");
 
 constexpr int kScrollTrials = 3;
+
+// The find box: the number of a customer far down the list, then the next and previous matches
+// of a district, each from the key to the viewport painted with the row; then a text found
+// nowhere, which every searched column of every customer is read for.
+/// Where in the list the customers whose numbers are looked for stand.
+constexpr double kFindNumbersAt[] = {0.98765, 0.5, 0.12345};
+const QString kFindDistrict = QStringLiteral("三民區");
+const QString kFindNothing = QStringLiteral("查無此客戶之名稱");
+constexpr int kFindNextSteps = 20;
+constexpr int kFindPreviousSteps = 5;
+// "全部勾選" over the customers whose number holds this: C005000 to C005999 in the demo database.
+const QString kTickAllNumber = QStringLiteral("C005");
+constexpr int kTickAllMatches = 1000;
+const QString kSelectedBetween = QStringLiteral(
+    "select count(*) from CUSTOMER where SELECT_YN = 'Y' and CUST_ID between :FIRST_ID and :LAST_ID");
 
 /// One clock for the whole task, in seconds.
 QElapsedTimer taskClock;
@@ -241,6 +261,8 @@ public:
         m_figures[QStringLiteral("selected_after_ticks")] = double(count(*m_check, kSelected));
         m_figures[QStringLiteral("selected_in_range_after_ticks")] =
             double(count(*m_check, kSelectedInRange, QStringLiteral("Y"), m_lastId));
+        findSteps();
+        tickAllMatches();
 
         // Closing the window writes the tick still pending on the last row.
         m_window.close();
@@ -423,6 +445,161 @@ private:
         m_figures[QStringLiteral("click_median")] = BenchReport::median(clicks);
     }
 
+    /// Ctrl+F, the text typed into the box and where to look chosen (0: every field).
+    FindBox* openFindBox(const QString& text, int scope)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_grid, Qt::Key_F,
+                        Qt::ControlModifier);
+        auto* box = m_window.findChild<FindBox*>(QStringLiteral("FindBox"));
+        if (!box || !box->isVisible())
+            giveUp(QStringLiteral("Ctrl+F did not open the find box"));
+        auto* field = box->findChild<QLineEdit*>(QStringLiteral("findText"));
+        field->selectAll();
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), {});
+        auto* scopes = box->findChild<QComboBox*>(QStringLiteral("findScope"));
+        QTest::keyClick(scopes, Qt::Key_Home);
+        for (int i = 0; i < scope; ++i)
+            QTest::keyClick(scopes, Qt::Key_Down);
+        if (field->text() != text || scopes->currentIndex() != scope)
+            giveUp(QStringLiteral("the find box did not take \"%1\"").arg(text));
+        return box;
+    }
+
+    /// One find step: a key in the box's text field, until the viewport has painted the row it
+    /// moved to. Returns the time.
+    double findStep(FindBox* box, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& what)
+    {
+        auto* field = box->findChild<QLineEdit*>(QStringLiteral("findText"));
+        const int before = m_customers->currentRow();
+        m_paints->setProbe([this, before] {
+            const int row = m_customers->currentRow();
+            const int y = m_grid->rowViewportPosition(row);
+            return row != before && y >= 0 && y < m_grid->viewport()->height();
+        });
+        const double start = now();
+        QTest::keyClick(field, key, modifiers);
+        const double took = m_paints->waitForRound(start, true, what).done - start;
+        m_paints->setProbe({});
+        return took;
+    }
+
+    /// Opening the find box (which folds every customer's searched texts once) and find steps.
+    void findSteps()
+    {
+        // The last click's tick is written first: the first find would post it on its way.
+        m_customers->checkBrowseMode();
+        const ds::Field& id = m_customers->fieldByName(QStringLiteral("CUST_ID"));
+        FindBox* box = nullptr;
+        QList<double> numbers;
+        for (double at : kFindNumbersAt) {
+            const QString number = m_customers->text(int(m_customers->rowCount() * at), id);
+            const double opening = now();
+            box = openFindBox(number, 0);
+            if (numbers.isEmpty())
+                m_figures[QStringLiteral("find_open")] = now() - opening;
+            numbers << findStep(box, Qt::Key_Return, {}, QStringLiteral("the customer %1").arg(number));
+            if (m_customers->text(m_customers->currentRow(), id) != number)
+                giveUp(QStringLiteral("finding %1 reached %2")
+                           .arg(number, m_customers->text(m_customers->currentRow(), id)));
+        }
+        m_figures[QStringLiteral("find_number_first")] = numbers.constFirst();
+        m_figures[QStringLiteral("find_number_median")] = BenchReport::median(numbers);
+
+        openFindBox(kFindDistrict, 0);
+        QList<double> next;
+        next << findStep(box, Qt::Key_Return, {}, QStringLiteral("the first match"));
+        for (int i = 1; i < kFindNextSteps; ++i)
+            next << findStep(box, Qt::Key_F3, {}, QStringLiteral("match %1").arg(i + 1));
+        QList<double> previous;
+        for (int i = 0; i < kFindPreviousSteps; ++i)
+            previous << findStep(box, Qt::Key_F3, Qt::ShiftModifier, QStringLiteral("a previous match"));
+        m_figures[QStringLiteral("find_next_median")] = BenchReport::median(next);
+        m_figures[QStringLiteral("find_next_max")] = BenchReport::highest(next);
+        m_figures[QStringLiteral("find_previous_median")] = BenchReport::median(previous);
+        m_figures[QStringLiteral("find_previous_max")] = BenchReport::highest(previous);
+
+        openFindBox(kFindNothing, 0);
+        const int before = m_customers->currentRow();
+        const double start = now();
+        QTest::keyClick(box->findChild<QLineEdit*>(QStringLiteral("findText")), Qt::Key_Return);
+        m_figures[QStringLiteral("find_nothing")] = now() - start;
+        if (box->note().isEmpty() || m_customers->currentRow() != before)
+            giveUp(QStringLiteral("\"%1\" was found").arg(kFindNothing));
+    }
+
+    /// UPDATEs of the given customers' flags, back to back, each set anew and committing on its
+    /// own; returns their time.
+    double bareUpdates(const QStringList& ids, const QString& flag)
+    {
+        const double start = now();
+        for (const QString& id : ids) {
+            m_bare->close();
+            m_bare->clearSql();
+            m_bare->setSql(kUpdate);
+            m_bare->paramByName(QStringLiteral("SELECT_YN")).setAsString(flag);
+            m_bare->paramByName(QStringLiteral("CUST_ID")).setAsString(id);
+            m_bare->execSql();
+        }
+        return now() - start;
+    }
+
+    /// "全部勾選" over 1,000 matches, from the answer "是" to the run's end, beside bare UPDATEs
+    /// of the same customers before it (to "N", as they are) and after it (back to "N").
+    void tickAllMatches()
+    {
+        const ds::Field& id = m_customers->fieldByName(QStringLiteral("CUST_ID"));
+        QStringList ids;
+        for (int row = 0; row < m_customers->rowCount(); ++row)
+            if (m_customers->text(row, id).contains(kTickAllNumber))
+                ids << m_customers->text(row, id);
+        if (ids.size() != kTickAllMatches)
+            giveUp(QStringLiteral("%1 customers hold \"%2\" in their number; the benchmark needs the demo "
+                                  "database's %3")
+                       .arg(ids.size())
+                       .arg(kTickAllNumber)
+                       .arg(kTickAllMatches));
+        m_figures[QStringLiteral("tick_all_bare_before")] = bareUpdates(ids, QStringLiteral("N"));
+
+        FindBox* box = openFindBox(kTickAllNumber, 1);
+        double answered = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question || !question->button(QMessageBox::Yes) || answered > 0)
+                return;
+            answered = now();
+            question->button(QMessageBox::Yes)->click();
+        });
+        answer.start(1);
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("tickAll")), Qt::LeftButton);
+        const double done = now();
+        answer.stop();
+        if (answered == 0)
+            giveUp(QStringLiteral("全部勾選 asked nothing"));
+        m_figures[QStringLiteral("tick_all")] = done - answered;
+        const qlonglong ticked = countBetween(ids.constFirst(), ids.constLast());
+        if (ticked != kTickAllMatches)
+            giveUp(QStringLiteral("全部勾選 left %1 of the %2 matches ticked (%3)")
+                       .arg(ticked)
+                       .arg(kTickAllMatches)
+                       .arg(box->note()));
+        m_figures[QStringLiteral("tick_all_bare_after")] = bareUpdates(ids, QStringLiteral("N"));
+    }
+
+    qlonglong countBetween(const QString& first, const QString& last)
+    {
+        m_check->close();
+        m_check->clearSql();
+        m_check->setSql(kSelectedBetween);
+        m_check->paramByName(QStringLiteral("FIRST_ID")).setAsString(first);
+        m_check->paramByName(QStringLiteral("LAST_ID")).setAsString(last);
+        m_check->open();
+        const qlonglong value = m_check->value(0, 0).toLongLong();
+        m_check->close();
+        return value;
+    }
+
     TFormKovrin& m_window;
     double m_built;
     ListOpenWatch& m_opens;
@@ -447,7 +624,11 @@ int runGridTask(int argc, char** argv)
     const QCommandLineParser& parser = BenchMain::parse(app);
     const QString settingsDir = parser.value(QStringLiteral("settings"));
     const int actions = std::max(1, parser.value(QStringLiteral("actions")).toInt());
-    watchForMessageBoxes();
+    // 全部勾選's question is answered by the task; its progress dialog needs no answer.
+    watchForMessageBoxes([](QWidget* modal) {
+        const auto* box = qobject_cast<QMessageBox*>(modal);
+        return qobject_cast<QProgressDialog*>(modal) || (box && box->button(QMessageBox::Yes));
+    });
     ListOpenWatch opens;
 
     Figures figures;
@@ -492,6 +673,52 @@ QString label(const QString& text)
 QString goalMs(double seconds, double limitMs)
 {
     return QStringLiteral("   ") + BenchReport::goal(seconds * 1000.0, limitMs) + QStringLiteral(" (ms)");
+}
+
+void printFind(const QList<Figures>& runs)
+{
+    const Figures& any = runs.constFirst();
+    line(QStringLiteral(
+             "Find box over %1 customers (a key in the box until the viewport has painted the row):")
+             .arg(any.value(QStringLiteral("rows_all"))));
+    line(label(QStringLiteral("Ctrl+F, folding the searched texts")) +
+         over(runs, QStringLiteral("find_open")) + QStringLiteral(" (once per load of the list)"));
+    line(label(QStringLiteral("Enter on 3 customer numbers")) +
+         over(runs, QStringLiteral("find_number_median")) +
+         QStringLiteral(" median; the first, near the end, %1")
+             .arg(BenchReport::milliseconds(medianOf(runs, QStringLiteral("find_number_first")))) +
+         goalMs(medianOf(runs, QStringLiteral("find_number_median")), 30));
+    line(label(QStringLiteral("\"%1\", Enter then F3 (%2 steps)").arg(kFindDistrict).arg(kFindNextSteps)) +
+         over(runs, QStringLiteral("find_next_median")) +
+         QStringLiteral(" median, slowest %1")
+             .arg(BenchReport::milliseconds(
+                 BenchReport::highest(BenchReport::valuesOf(runs, QStringLiteral("find_next_max"))))) +
+         goalMs(BenchReport::highest(BenchReport::valuesOf(runs, QStringLiteral("find_next_max"))), 30));
+    line(label(QStringLiteral("Shift+F3 (%1 steps)").arg(kFindPreviousSteps)) +
+         over(runs, QStringLiteral("find_previous_median")) +
+         QStringLiteral(" median, slowest %1")
+             .arg(BenchReport::milliseconds(
+                 BenchReport::highest(BenchReport::valuesOf(runs, QStringLiteral("find_previous_max"))))) +
+         goalMs(BenchReport::highest(BenchReport::valuesOf(runs, QStringLiteral("find_previous_max"))), 30));
+    line(label(QStringLiteral("a text found nowhere, every field")) +
+         over(runs, QStringLiteral("find_nothing")));
+
+    line(QStringLiteral("全部勾選 over %1 matches (\"%2\" in 客戶代號), from the answer to the end:")
+             .arg(kTickAllMatches)
+             .arg(kTickAllNumber));
+    const double tickAll = medianOf(runs, QStringLiteral("tick_all"));
+    const double bare = (medianOf(runs, QStringLiteral("tick_all_bare_before")) +
+                         medianOf(runs, QStringLiteral("tick_all_bare_after"))) /
+                        2;
+    line(label(QStringLiteral("all ticks")) + over(runs, QStringLiteral("tick_all"), true) +
+         QStringLiteral(" (%1 per customer)").arg(BenchReport::milliseconds(tickAll / kTickAllMatches)));
+    line(label(QStringLiteral("bare UPDATEs of the same rows")) +
+         QStringLiteral("%1 before, %2 after (%3 per update)")
+             .arg(BenchReport::seconds(medianOf(runs, QStringLiteral("tick_all_bare_before"))),
+                  BenchReport::seconds(medianOf(runs, QStringLiteral("tick_all_bare_after"))),
+                  BenchReport::milliseconds(bare / kTickAllMatches)));
+    line(label(QStringLiteral("全部勾選 / bare UPDATEs")) + BenchReport::ratio(tickAll / bare) +
+         QStringLiteral("   ") + BenchReport::goal(tickAll / bare, 1.3));
 }
 
 void printRuns(const QList<Figures>& runs, int actions)
@@ -563,6 +790,7 @@ void printRuns(const QList<Figures>& runs, int actions)
          QStringLiteral("%1, %2: %3 times")
              .arg(BenchReport::milliseconds(tickCpu), BenchReport::milliseconds(bareCpu),
                   BenchReport::ratio(tickCpu / bareCpu)));
+    printFind(runs);
     for (const Figures& f : runs)
         line(label(QStringLiteral("customers reading \"Y\"")) +
              QStringLiteral("%1 after the clicks (%2 of them among the clicked rows), %3 after closing the "
