@@ -316,7 +316,7 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
         switch (e.kind) {
         case Element::Kind::Text:
             x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
-                         "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight"});
+                         "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight", "giveWay"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -325,6 +325,7 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.wrap = x.boolean("wrap", false);
             e.letterSpacing = x.number("letterSpacing", 0, -10, 50);
             e.lineHeight = x.number("lineHeight", 1.0, 0.5, 5);
+            e.giveWay = x.integer("giveWay", -1, 0, int(e.lines.size()) - 1);
             break;
         case Element::Kind::VText:
             x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",

@@ -128,10 +128,15 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
             pages << page;
     }
 
+    // The print goes on without what did not fit; the operator is told of each line lost.
+    const LossSink warn = [&errors](const Loss& loss) {
+        errors << "quorrel-render: warning: " << loss.message() << Qt::endl;
+    };
     try {
         if (!pdf.isEmpty()) {
             // A PDF holds one run of pages; a range with gaps is written page by page into it.
             PdfExportOptions options;
+            options.paint.losses = warn;
             const bool contiguous = pages.last() - pages.first() + 1 == pages.size();
             if (!contiguous)
                 throw Error(QStringLiteral("--pages: a PDF takes one run of pages such as 2-5"));
@@ -142,7 +147,7 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
             if (!QDir().mkpath(png))
                 throw Error(QStringLiteral("%1: the folder cannot be made").arg(png));
             PictureFolder pictures(png, report->pageLayout().fullRectPoints().size(), dpi);
-            paintPages(*report, pictures, pages, PaintOptions{false, {}, 1.0});
+            paintPages(*report, pictures, pages, PaintOptions{false, {}, 1.0, warn});
         }
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;

@@ -1,4 +1,5 @@
 #include "DataFile.h"
+#include "PdfText.h"
 #include "TextFile.h"
 
 #include <QFile>
@@ -153,6 +154,85 @@ private slots:
             // Nothing half-written is left beside it.
             QCOMPARE(QDir(QFileInfo(oldFile).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         }
+    }
+
+    void aLongAddressGivesWayToTheAddressee_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("repeats");      ///< times the 77 characters are written
+        QTest::addColumn<QString>("lost");     ///< the warning's element and what; empty: none
+        QTest::addColumn<QRectF>("addressee"); ///< mm on page 1, where the name must stay
+        const QString line2 = QStringLiteral("line 2 cut");
+        QTest::newRow("1 labels") << 1 << 1 << QStringLiteral("elements[1] (text): ") + line2
+                                  << QRectF(0, 4.5, 70, 36);
+        QTest::newRow("5 parcel label")
+            << 5 << 1 << QStringLiteral("elements[2] (text): ") + line2 << QRectF(8, 5, 88, 36);
+        QTest::newRow("2 envelope: fits") << 2 << 1 << QString() << QRectF(96, 73, 132, 24);
+        QTest::newRow("2 envelope: 4 times")
+            << 2 << 4 << QStringLiteral("elements[2] (text): ") + line2 << QRectF(96, 73, 132, 24);
+        QTest::newRow("3 vertical envelope: fits") << 3 << 1 << QString() << QRectF(40, 46, 30, 160);
+        QTest::newRow("3 vertical envelope: 4 times")
+            << 3 << 4 << QStringLiteral("elements[2] (vtext): columns") << QRectF(40, 46, 30, 160);
+    }
+
+    void aLongAddressGivesWayToTheAddressee()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, repeats);
+        QFETCH(QString, lost);
+        QFETCH(QRectF, addressee);
+        // 77 characters: more than the demo table's column holds, as a site's wider one can.
+        const QString address = QStringLiteral(
+            "807113高雄市三民區建國二路一段一二三巷四五弄六七號八樓之九"
+            "（國際貿易大樓東側入口右轉第三部電梯到達後左手邊最裡面那一間辦公室收件櫃台值班員代為簽收）");
+        QCOMPARE(address.size(), 77);
+        DataFile customers = DataFile::customers(
+            {{QStringLiteral("C001"), QStringLiteral("長地址貿易"), QStringLiteral("王大明"), QString(),
+              QString(), QString(), QStringLiteral("07-1234567"), QString(), address.repeated(repeats)}});
+        const QString data = file(QStringLiteral("long-address.cds"));
+        customers.names << QStringLiteral("FREI_ADD");
+        customers.rows[0] << QVariant();
+        QVERIFY(customers.write(data));
+        QStringList storeFields{QStringLiteral("S001"), QStringLiteral("小生文具行")};
+        while (storeFields.size() < 26)
+            storeFields << QString();
+        storeFields[6] = QStringLiteral("100");
+        storeFields[7] = QStringLiteral("台北市中正區重慶南路一段10號");
+        const QString store = file(QStringLiteral("store26.cds"));
+        QVERIFY(DataFile::store(storeFields).write(store));
+        const QString pdf = file(QStringLiteral("long-address-%1.pdf").arg(layout));
+        const Run run = render(
+            {QStringLiteral("--template"), QStringLiteral(KOVRIN_PROGRAM_DIR "/rtm/Kovrin%1.rtm").arg(layout),
+             QStringLiteral("--data"), data, QStringLiteral("--store"), store, QStringLiteral("--pdf"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors)); // the print happens: the operator decides
+        // One warning for the one customer, naming the element and what was lost.
+        QCOMPARE(run.errors.count(QStringLiteral("warning:")), lost.isEmpty() ? 0 : 1);
+        if (!lost.isEmpty()) {
+            QVERIFY2(
+                run.errors.contains(QStringLiteral("quorrel-render: warning: customer 1 (page 1): ") + lost),
+                qPrintable(run.errors));
+            QVERIFY2(run.errors.contains(QStringLiteral("簽收")), qPrintable(run.errors));
+        }
+        const PdfText text = PdfText::read(pdf);
+        QVERIFY2(text.error.isEmpty(), qPrintable(text.error));
+        const QString page = text.pageText(0);
+        // The addressee keeps its place, whole (vertical text comes out a character a word).
+        QString inPlace;
+        for (const PdfWord& word : text.words) {
+            if (word.page == 0 && addressee.contains(word.mm.center()))
+                inPlace += word.text;
+        }
+        for (const QString& name : {QStringLiteral("長地址貿易"), QStringLiteral("王大明")}) {
+            for (QChar c : name)
+                QVERIFY2(inPlace.contains(c),
+                         qPrintable(name + QStringLiteral(" not in its place: ") + page));
+        }
+        // Nothing runs into the stamp corner of the vertical envelope.
+        for (const PdfWord& word : text.words)
+            QVERIFY2(layout != 3 || !QRectF(6, 6, 26, 32).intersects(word.mm), qPrintable(word.text));
+        // What was printed of the address stays inside the address's box: the start is there.
+        QVERIFY2(QString(page).remove(QLatin1Char(' ')).contains(QStringLiteral("807113")) || layout == 3,
+                 qPrintable(page));
     }
 };
 
