@@ -51,7 +51,7 @@ public:
     {
         QString templatePath;
         QString dataPath;  ///< a missing file means no customer rows (the list was closed)
-        QString storePath; ///< a missing file means an empty store record
+        QString storePath; ///< empty: no store record; a named file must hold one
         QDate date;        ///< the print's date (date, date_roc); today when not valid
     };
 

@@ -158,7 +158,15 @@ TemplateReport::TemplateReport(const Sources& sources) : m_sources(sources)
     if (!m_sources.date.isValid())
         m_sources.date = QDate::currentDate();
     m_customerFile = openIfPresent(sources.dataPath);
-    m_storeFile = openIfPresent(sources.storePath);
+    // The store's record is always written with the customers: a named file must be there.
+    // A broken template is the likelier fault while a layout is being edited: it is told first.
+    if (!sources.storePath.isEmpty()) {
+        try {
+            m_storeFile = std::make_unique<exchange::ExchangeReader>(sources.storePath);
+        } catch (const Error& e) {
+            m_storeFailure = e.message();
+        }
+    }
     m_bound = bind();
 }
 
@@ -186,6 +194,8 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     };
     auto bound = std::make_shared<Bound>();
     bound->layout = TemplateReader::read(m_sources.templatePath, resolver);
+    if (!m_storeFailure.isEmpty())
+        throw Error(m_storeFailure);
     for (auto* elements : {&bound->layout.elements, &bound->layout.table.pageHeader.elements,
                            &bound->layout.table.detail.elements, &bound->layout.table.pageFooter.elements,
                            &bound->layout.table.reportFooter.elements}) {
@@ -194,8 +204,11 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     }
     if (m_customerFile)
         bound->customers = m_customerFile->readRows(customerColumns);
-    if (m_storeFile)
+    if (m_storeFile) {
         bound->store = m_storeFile->readRows(storeColumns);
+        if (bound->store.rowCount() == 0)
+            throw Error(QStringLiteral("%1: the store file holds no record").arg(m_storeFile->path()));
+    }
 
     const int count = bound->customers.rowCount();
     bound->order.resize(std::size_t(count));

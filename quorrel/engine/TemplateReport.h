@@ -49,6 +49,7 @@ private:
     Sources m_sources;
     std::unique_ptr<exchange::ExchangeReader> m_customerFile;
     std::unique_ptr<exchange::ExchangeReader> m_storeFile;
+    QString m_storeFailure; ///< why the named store file cannot be read, told after the template
     std::shared_ptr<const Bound> m_bound;
     int m_firstLabel = 1;
 };

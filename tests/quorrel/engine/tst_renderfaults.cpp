@@ -87,7 +87,27 @@ private slots:
         QVERIFY(DataFile::store({QStringLiteral("S001"), QStringLiteral("小生文具行")})
                     .write(file(QStringLiteral("temp2.cds"))));
         m_files.insert(QStringLiteral("@store"), file(QStringLiteral("temp2.cds")));
+        m_files.insert(QStringLiteral("@out"), file(QStringLiteral("out.pdf")));
         m_files.insert(QStringLiteral("@old"), file(QStringLiteral("old.pdf")));
+        // Pipes where files belong: a reader that opened one would wait for ever.
+        for (const char* name : {"pipe.rtm", "pipe.ini", "pipe.png"}) {
+            const QString path = file(QLatin1String(name));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            m_files.insert(QLatin1Char('@') + QLatin1String(name), path);
+        }
+        m_files.insert(QStringLiteral("@picture"),
+                       writeTextFile(file(QStringLiteral("picture.rtm")),
+                                     R"j({"kind": "page", "page": {"size": "A5"}, "elements": [
+                                     {"kind": "image", "x": 0, "y": 0, "width": 10, "height": 10, "file": "pipe.png"}]})j"));
+        DataFile noStore = DataFile::store({QStringLiteral("S001")});
+        noStore.rows.clear();
+        QVERIFY(noStore.write(file(QStringLiteral("empty-store.cds"))));
+        m_files.insert(QStringLiteral("@emptystore"), file(QStringLiteral("empty-store.cds")));
+        // rpttemp.ini as an editor saves it in UTF-8: with a byte-order mark.
+        m_files.insert(QStringLiteral("@bomini"),
+                       writeTextFile(file(QStringLiteral("bom.ini")),
+                                     "\xEF\xBB\xBF[rpttemp]\r\npath=labels.rtm\r\ntempfile=temp.cds\r\n"
+                                     "tempfile2=temp2.cds\r\n"));
         m_files.insert(QStringLiteral("@full"), m_smallDisk + QStringLiteral("/out.pdf"));
     }
 
@@ -114,6 +134,53 @@ private slots:
             << (report + QStringList{QStringLiteral("--png"), QStringLiteral("@smalldisk"),
                                      QStringLiteral("--dpi"), QStringLiteral("300")})
             << 1 << QStringLiteral(": the picture cannot be written (No space left on device)") << true;
+        const QStringList toPdf{QStringLiteral("--pdf"), QStringLiteral("@out")};
+        QTest::newRow("template is a pipe")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@pipe.rtm")} + toPdf) << 2
+            << QStringLiteral("pipe.rtm: the template is a pipe or socket, not a file") << false;
+        QTest::newRow("ini file is a pipe")
+            << (QStringList{QStringLiteral("--ini"), QStringLiteral("@pipe.ini")} + toPdf) << 2
+            << QStringLiteral("pipe.ini：it is a pipe or socket, not a file") << false;
+        QTest::newRow("image is a pipe")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@picture")} + toPdf) << 2
+            << QStringLiteral("pipe.png: the image is a pipe or socket, not a file") << false;
+        QTest::newRow("data file is a folder")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"), QStringLiteral("--data"),
+                            QStringLiteral("@folder")} +
+                toPdf)
+            << 2 << QStringLiteral("a-folder: the data file is a folder, not a file") << false;
+        QTest::newRow("data file is a device")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"), QStringLiteral("--data"),
+                            QStringLiteral("/dev/zero")} +
+                toPdf)
+            << 2 << QStringLiteral("/dev/zero: the data file is a device, not a file") << false;
+        QTest::newRow("store file missing")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"),
+                            QStringLiteral("--store"), QStringLiteral("/nope.cds")} +
+                toPdf)
+            << 2 << QStringLiteral("/nope.cds: the data file does not exist") << false;
+        QTest::newRow("store file without a record")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"),
+                            QStringLiteral("--store"), QStringLiteral("@emptystore")} +
+                toPdf)
+            << 2 << QStringLiteral("empty-store.cds: the store file holds no record") << false;
+        QTest::newRow("ini file with a byte-order mark")
+            << (QStringList{QStringLiteral("--ini"), QStringLiteral("@bomini")} + toPdf) << 0 << QString()
+            << false;
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << QString() << false;
+        QTest::newRow("PDF of pages with a gap")
+            << (report + toPdf + QStringList{QStringLiteral("--pages"), QStringLiteral("1,3")}) << 2
+            << QStringLiteral("--pages: a PDF takes one run of pages such as 2-5") << false;
+        QTest::newRow("first label of a list")
+            << (QStringList{QStringLiteral("--template"),
+                            QStringLiteral(KOVRIN_PROGRAM_DIR "/examples/bulk-list.rtm"),
+                            QStringLiteral("--data"), QStringLiteral("@data"),
+                            QStringLiteral("--first-label"), QStringLiteral("2")} +
+                toPdf)
+            << 2 << QStringLiteral("--first-label: the template is no sheet of labels") << false;
+        QTest::newRow("two PDF files")
+            << (report + toPdf + QStringList{QStringLiteral("--pdf"), QStringLiteral("@old")}) << 2
+            << QStringLiteral("--pdf is given twice") << false;
         QTest::newRow("output onto a device")
             << (report + QStringList{QStringLiteral("--pdf"), QStringLiteral("/dev/full")}) << 1
             << QStringLiteral("/dev/full: the PDF file cannot be written (it is not a regular file)")
@@ -147,12 +214,17 @@ private slots:
         const Run run = render(arguments);
         QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
         QCOMPARE(run.exitCode, exitCode);
-        if (!oldFile.isEmpty()) {
+        if (exitCode != 0 && !oldFile.isEmpty()) {
             QFile old(oldFile);
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), oldOutput);
             // Nothing half-written is left beside it.
-            QCOMPARE(QDir(QFileInfo(oldFile).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+            const QFileInfo info(oldFile);
+            QCOMPARE(QDir(info.absolutePath())
+                         .entryList({QLatin1Char('.') + info.fileName() + QStringLiteral(".*")},
+                                    QDir::Files | QDir::Hidden)
+                         .size(),
+                     0);
         }
     }
 
