@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "PdfText.h"
+#include "RenderRun.h"
 #include "TextFile.h"
 
 #include <QFile>
@@ -12,27 +13,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString errors;
-};
-
-// Runs quorrel-render; a run that has not ended after a minute counts as hanging (exit -1).
-Run render(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(KOVRIN_PROGRAM_DIR "/quorrel-render"), arguments);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using Run = RenderRun;
 
 const QByteArray oldOutput = "%PDF-1.4 the earlier good file\n";
 
