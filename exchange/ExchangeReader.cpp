@@ -1,4 +1,5 @@
 #include "exchange/ExchangeReader.h"
+#include "exchange/InputFile.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -46,8 +47,9 @@ QString ExchangeRows::value(int row, int column) const
 
 ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
 {
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("%1: the data file does not exist").arg(path));
+    // SQLite would wait on a pipe for ever: only a regular file is opened.
+    if (const QString refused = InputFile::refusal(path); !refused.isEmpty())
+        throw Error(QStringLiteral("%1: the data file %2").arg(path, refused));
     const int opened = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {

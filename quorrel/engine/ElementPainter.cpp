@@ -1,11 +1,13 @@
 #include "quorrel/engine/ElementPainter.h"
 
+#include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/VerticalText.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <zint.h>
 
@@ -52,17 +54,56 @@ QPen pen(const Element& element, const QColor& color)
     return p;
 }
 
-/// The element's lines with their values, leaving out lines whose omit-when-empty field is empty.
-QStringList evaluatedLines(const Element& element, const ValueContext& context)
+/// The element's lines with their values, leaving out lines whose omit-when-empty field is
+/// empty; sources, when given, gets each line's place in the template.
+QStringList evaluatedLines(const Element& element, const ValueContext& context, QList<int>* sources = nullptr)
 {
     QStringList lines;
-    for (const ValueText& line : element.lines) {
+    for (std::size_t i = 0; i < element.lines.size(); ++i) {
         bool omitted = false;
-        const QString text = line.evaluate(context, &omitted);
-        if (!omitted)
-            lines << text;
+        const QString text = element.lines[i].evaluate(context, &omitted);
+        if (omitted)
+            continue;
+        lines << text;
+        if (sources)
+            *sources << int(i);
     }
     return lines;
+}
+
+/// The rows that text breaks into at width, between words where it can, else anywhere.
+QStringList wrappedRows(const QString& text, const QFont& font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList rows;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        rows << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (rows.isEmpty())
+        rows << QString();
+    return rows;
+}
+
+/// How much of text fits into width: its characters up to the first that does not fit.
+qsizetype fittingLength(const QString& text, const QFontMetricsF& metrics, qreal width)
+{
+    qsizetype length = text.size();
+    while (length > 0 && metrics.horizontalAdvance(text.left(length)) > width + 0.5)
+        length -= length > 1 && text.at(length - 1).isLowSurrogate() ? 2 : 1;
+    return length;
+}
+
+QString lineLoss(int line, const QString& lost, bool whole)
+{
+    return QStringLiteral("line %1 %2: %3")
+        .arg(line + 1)
+        .arg(whole ? QStringLiteral("left out") : QStringLiteral("cut"), quoted(lost.trimmed()));
 }
 
 } // namespace
@@ -88,20 +129,17 @@ QString ElementPainter::defaultFamily()
     return family;
 }
 
-void ElementPainter::paint(QPainter& painter, const Element& element, const QPointF& origin,
-                           const ValueContext& context, bool guides)
+QString ElementPainter::paint(QPainter& painter, const Element& element, const QPointF& origin,
+                              const ValueContext& context, bool guides)
 {
     const QRectF box = element.box.translated(origin);
     switch (element.kind) {
     case Element::Kind::Text:
-        paintText(painter, element, box, context);
-        break;
+        return paintText(painter, element, box, context);
     case Element::Kind::VText:
-        paintVerticalText(painter, element, box, context);
-        break;
+        return paintVerticalText(painter, element, box, context);
     case Element::Kind::Boxes:
-        paintBoxes(painter, element, box, context, guides);
-        break;
+        return paintBoxes(painter, element, box, context, guides);
     case Element::Kind::Line:
         painter.setPen(pen(element, element.color));
         painter.drawLine(box.topLeft() * U, box.bottomRight() * U);
@@ -128,15 +166,17 @@ void ElementPainter::paint(QPainter& painter, const Element& element, const QPoi
         paintBarcode(painter, element, box, context);
         break;
     }
+    return QString();
 }
 
-void ElementPainter::paintText(QPainter& painter, const Element& element, const QRectF& box,
-                               const ValueContext& context)
+QString ElementPainter::paintText(QPainter& painter, const Element& element, const QRectF& box,
+                                  const ValueContext& context)
 {
-    const QStringList lines = evaluatedLines(element, context);
+    QList<int> sources;
+    const QStringList lines = evaluatedLines(element, context, &sources);
     const QString text = lines.join(QLatin1Char('\n'));
     if (text.trimmed().isEmpty())
-        return;
+        return QString();
     const QRectF area = units(box);
     const int flags = int(element.align) | (element.wrap ? Qt::TextWordWrap : 0);
     const bool oneLine = lines.size() == 1 && !element.wrap;
@@ -154,22 +194,24 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
         *needed = bounds.width();
         return bounds.width() <= area.width() + 0.5 && (area.height() <= 0 || height <= area.height() + 0.5);
     };
-    if (element.minSize > 0 && element.minSize < points) {
-        qreal width = 0;
-        if (!fits(font, &width)) {
-            // One line shrinks in proportion; wrapped text in steps of a quarter point.
-            if (oneLine && width > 0)
-                points = std::max(element.minSize, std::floor(points * area.width() / width * 4) / 4);
-            else
-                points -= 0.25;
-            for (;;) {
-                font.setPixelSize(std::max(1, qRound(points * MmPerPoint * U)));
-                if (points <= element.minSize || fits(font, &width))
-                    break;
-                points = std::max(element.minSize, points - 0.25);
-            }
+    qreal width = 0;
+    bool fitting = fits(font, &width);
+    if (!fitting && element.minSize > 0 && element.minSize < points) {
+        // One line shrinks in proportion; wrapped text in steps of a quarter point.
+        if (oneLine && width > 0)
+            points = std::max(element.minSize, std::floor(points * area.width() / width * 4) / 4);
+        else
+            points -= 0.25;
+        for (;;) {
+            font.setPixelSize(std::max(1, qRound(points * MmPerPoint * U)));
+            fitting = fits(font, &width);
+            if (fitting || points <= element.minSize)
+                break;
+            points = std::max(element.minSize, points - 0.25);
         }
     }
+    if (!fitting)
+        return paintCutText(painter, element, area, font, lines, sources);
     if (oneLine) {
         // The common case, a label's line: placed by its baseline, without a layout.
         // Measured on the painting thread, which loads the font once for itself anyway.
@@ -189,13 +231,13 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
         painter.setFont(font);
         painter.setPen(element.color);
         painter.drawText(QPointF(x, baseline), text);
-        return;
+        return QString();
     }
     painter.setFont(font);
     painter.setPen(element.color);
     if (element.lineHeight == 1.0 || lines.size() < 2) {
         painter.drawText(area, flags, text);
-        return;
+        return QString();
     }
     // Lines set further apart (or closer) than the font's own spacing, each drawn on its own.
     const QFontMetricsF metrics(font);
@@ -217,10 +259,81 @@ void ElementPainter::paintText(QPainter& painter, const Element& element, const 
         painter.drawText(QRectF(area.left(), y, area.width(), bounds[i].height()), lineFlags, lines[i]);
         y += bounds[i].height() * element.lineHeight;
     }
+    return QString();
 }
 
-void ElementPainter::paintVerticalText(QPainter& painter, const Element& element, const QRectF& box,
-                                       const ValueContext& context)
+QString ElementPainter::paintCutText(QPainter& painter, const Element& element, const QRectF& area,
+                                     const QFont& font, const QStringList& lines, const QList<int>& sources)
+{
+    // The text does not fit even at its smallest size: whole rows are kept as far as the box
+    // holds them, the line that gives way losing its rows first, then the last lines; a row
+    // wider than the box is cut. What goes is said, and the box clips whatever is drawn.
+    const QFontMetricsF metrics(font);
+    const qreal rowStep = metrics.lineSpacing() * element.lineHeight;
+    QList<QStringList> rows;
+    int total = 0;
+    for (const QString& line : lines) {
+        rows << (element.wrap ? wrappedRows(line, font, area.width()) : QStringList{line});
+        total += int(rows.back().size());
+    }
+    int room = total;
+    if (area.height() > 0)
+        room = metrics.height() > area.height() + 0.5
+                   ? 0
+                   : 1 + int(std::floor((area.height() + 0.5 - metrics.height()) / rowStep));
+    QList<int> kept;
+    for (const QStringList& r : std::as_const(rows))
+        kept << int(r.size());
+    int excess = total - room;
+    const int givingWay = int(sources.indexOf(element.giveWay));
+    if (excess > 0 && givingWay >= 0) {
+        const int taken = std::min(excess, kept[givingWay]);
+        kept[givingWay] -= taken;
+        excess -= taken;
+    }
+    for (int i = int(kept.size()) - 1; i >= 0 && excess > 0; --i) {
+        const int taken = std::min(excess, kept[i]);
+        kept[i] -= taken;
+        excess -= taken;
+    }
+
+    QStringList lost;
+    qreal used = 0;
+    for (int k : std::as_const(kept))
+        used += k * rowStep;
+    qreal y = area.top();
+    if (element.align & Qt::AlignBottom)
+        y = std::max(area.top(), area.bottom() - used);
+    else if (element.align & Qt::AlignVCenter)
+        y = std::max(area.top(), area.top() + (area.height() - used) / 2);
+    const int rowFlags = int(element.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(element.color);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList& lineRows = rows[i];
+        if (kept[i] < lineRows.size()) {
+            const QString dropped = lineRows.mid(kept[i]).join(QString());
+            lost << lineLoss(sources[i], dropped, kept[i] == 0);
+        }
+        for (int r = 0; r < kept[i]; ++r) {
+            QString row = lineRows[r];
+            const qsizetype fitting = fittingLength(row, metrics, area.width());
+            if (fitting < row.size()) {
+                lost << lineLoss(sources[i], row.mid(fitting), false);
+                row.truncate(fitting);
+            }
+            painter.drawText(QRectF(area.left(), y, area.width(), metrics.height()), rowFlags, row);
+            y += rowStep;
+        }
+    }
+    painter.restore();
+    return lost.join(QStringLiteral("; "));
+}
+
+QString ElementPainter::paintVerticalText(QPainter& painter, const Element& element, const QRectF& box,
+                                          const ValueContext& context)
 {
     QList<QStringList> lines;
     for (const QString& line : evaluatedLines(element, context))
@@ -229,7 +342,7 @@ void ElementPainter::paintVerticalText(QPainter& painter, const Element& element
     for (const QStringList& line : std::as_const(lines))
         any = any || !line.isEmpty();
     if (!any)
-        return;
+        return QString();
 
     qreal points = element.font.size;
     QList<QStringList> columns;
@@ -242,6 +355,20 @@ void ElementPainter::paintVerticalText(QPainter& painter, const Element& element
         if (width <= box.width() + 0.001 || element.minSize <= 0 || points <= element.minSize)
             break;
         points = std::max(element.minSize, points - 0.25);
+    }
+    // Columns that the box cannot hold even at the smallest size are left out, and said.
+    const int room =
+        std::max(0, int(std::floor((box.width() + element.columnGap + 0.001) / (cell + element.columnGap))));
+    QString lost;
+    if (columns.size() > room) {
+        QString cells;
+        for (const QStringList& column : columns.mid(room))
+            cells += column.join(QString());
+        lost = QStringLiteral("columns %1 to %2 left out: %3")
+                   .arg(room + 1)
+                   .arg(columns.size())
+                   .arg(quoted(cells.remove(QChar(0x3000))));
+        columns = columns.mid(0, room);
     }
     painter.setFont(points == element.font.size ? element.preparedFont : makeFont(element.font, points));
     painter.setPen(element.color);
@@ -260,10 +387,11 @@ void ElementPainter::paintVerticalText(QPainter& painter, const Element& element
             painter.drawText(units(QRectF(x, y + i * cell, cell, cell)), Qt::AlignCenter, column[i]);
         }
     }
+    return lost;
 }
 
-void ElementPainter::paintBoxes(QPainter& painter, const Element& element, const QRectF& box,
-                                const ValueContext& context, bool guides)
+QString ElementPainter::paintBoxes(QPainter& painter, const Element& element, const QRectF& box,
+                                   const ValueContext& context, bool guides)
 {
     const QStringList lines = evaluatedLines(element, context);
     const QString text = lines.join(QString());
@@ -287,6 +415,11 @@ void ElementPainter::paintBoxes(QPainter& painter, const Element& element, const
             painter.drawText(units(cell), Qt::AlignCenter, characters[i]);
         }
     }
+    if (characters.size() <= element.boxCount)
+        return QString();
+    return QStringLiteral("cut after %1 boxes: %2")
+        .arg(element.boxCount)
+        .arg(quoted(characters.mid(element.boxCount).join(QString())));
 }
 
 void ElementPainter::paintBarcode(QPainter& painter, const Element& element, const QRectF& box,

@@ -22,16 +22,20 @@ public:
 
     /// Paints element at origin (mm), its values taken from context; guides says whether the
     /// guide layer is shown (the caller leaves out guide elements, this covers box frames).
-    static void paint(QPainter& painter, const Element& element, const QPointF& origin,
-                      const ValueContext& context, bool guides);
+    /// Nothing is drawn outside the element's box: returns what did not fit and was left out
+    /// or cut, empty when everything fitted.
+    static QString paint(QPainter& painter, const Element& element, const QPointF& origin,
+                         const ValueContext& context, bool guides);
 
 private:
-    static void paintText(QPainter& painter, const Element& element, const QRectF& box,
-                          const ValueContext& context);
-    static void paintVerticalText(QPainter& painter, const Element& element, const QRectF& box,
-                                  const ValueContext& context);
-    static void paintBoxes(QPainter& painter, const Element& element, const QRectF& box,
-                           const ValueContext& context, bool guides);
+    static QString paintText(QPainter& painter, const Element& element, const QRectF& box,
+                             const ValueContext& context);
+    static QString paintCutText(QPainter& painter, const Element& element, const QRectF& area,
+                                const QFont& font, const QStringList& lines, const QList<int>& sources);
+    static QString paintVerticalText(QPainter& painter, const Element& element, const QRectF& box,
+                                     const ValueContext& context);
+    static QString paintBoxes(QPainter& painter, const Element& element, const QRectF& box,
+                              const ValueContext& context, bool guides);
     static void paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
                              const ValueContext& context);
 };

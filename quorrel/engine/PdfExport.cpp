@@ -1,11 +1,11 @@
 #include "quorrel/engine/PdfExport.h"
 
+#include "quorrel/engine/OutputFile.h"
 #include "quorrel/engine/PdfUnicodeMap.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QScopeGuard>
 
 namespace quorrel {
 
@@ -17,11 +17,12 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
     QList<int> run;
     for (int page = first; page <= last; ++page)
         run << page;
-    const QString partial = path + QStringLiteral(".part");
-    // The unfinished file goes whatever happens: cancelled, failed or mended into path.
-    const auto removePartial = qScopeGuard([&partial] { QFile::remove(partial); });
+    // The PDF is made in memory: its character map is mended before anything reaches the disk,
+    // and a cancelled or failed run leaves no file behind.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(partial);
+        QPdfWriter writer(&pdf);
         writer.setPageLayout(report.pageLayout());
         writer.setTitle(report.title());
         writer.setCreator(QStringLiteral("quorrel"));
@@ -35,19 +36,7 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
         if (!painter.end())
             throw Error(QStringLiteral("%1: the PDF file cannot be written").arg(path));
     }
-    QFile file(partial);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: the PDF file cannot be written (%2)").arg(path, file.errorString()));
-    const QByteArray pdf = PdfUnicodeMap::correct(file.readAll());
-    file.close();
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdf) != pdf.size() ||
-        !out.flush()) {
-        const QString reason = out.errorString();
-        out.close();
-        QFile::remove(path);
-        throw Error(QStringLiteral("%1: the PDF file cannot be written (%2)").arg(path, reason));
-    }
+    OutputFile::write(path, PdfUnicodeMap::correct(pdf.data()), QStringLiteral("PDF file"));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -17,6 +18,20 @@ namespace quorrel {
 /// what is wrong: the data files' own error, so that theirs pass up as they are.
 using Error = exchange::Error;
 
+/// A line of an element that did not fit its box and was left out or cut on a page.
+struct Loss
+{
+    int page = 0;    ///< 0-based
+    int seq = 0;     ///< the customer's number in this print; 0 for the page's own parts
+    QString element; ///< e.g. "elements[1] (text)"
+    QString what;    ///< what was lost, e.g. line 2 cut: "…"
+    /// One line for the operator: customer 3 (page 1): elements[1] (text): line 2 cut: "…"
+    QString message() const;
+};
+
+/// Told of each loss while pages are painted.
+using LossSink = std::function<void(const Loss&)>;
+
 /// How a page is painted: guides (label outlines, pre-printed boxes) for the screen only,
 /// and a printer's calibration for printing only.
 struct PaintOptions
@@ -24,6 +39,7 @@ struct PaintOptions
     bool guides = true;
     QPointF offsetMm; ///< moves everything on the page
     qreal scale = 1.0;
+    LossSink losses = {}; ///< told of every line left out or cut, when set
 };
 
 /// A template bound to its customer rows and store record: the page count comes from the
@@ -35,7 +51,7 @@ public:
     {
         QString templatePath;
         QString dataPath;  ///< a missing file means no customer rows (the list was closed)
-        QString storePath; ///< a missing file means an empty store record
+        QString storePath; ///< empty: no store record; a named file must hold one
         QDate date;        ///< the print's date (date, date_roc); today when not valid
     };
 
@@ -65,6 +81,10 @@ public:
     /// scale comes from the paint device's resolution. Safe to call from several threads at
     /// once on one report, as long as nothing changes it meanwhile.
     virtual void paintPage(QPainter& painter, int page, const PaintOptions& options = {}) const = 0;
+
+    /// Every line that the printed pages leave out or cut, found by laying out every page;
+    /// a report whose pages always fit says none.
+    virtual QList<Loss> losses() const { return {}; }
 };
 
 } // namespace quorrel

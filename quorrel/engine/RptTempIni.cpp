@@ -1,6 +1,7 @@
 #include "quorrel/engine/RptTempIni.h"
 
 #include "core/Big5Codec.h"
+#include "exchange/InputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,16 +37,28 @@ QString resolvePath(const QString& written, const QDir& iniFolder)
 
 Report::Sources RptTempIni::read(const QString& iniPath, CustomerFile customerFile)
 {
-    QFile file(iniPath);
-    if (!file.exists())
+    if (!QFileInfo::exists(iniPath))
         throw Error(QStringLiteral("找不到列印設定檔 %1。").arg(QDir::toNativeSeparators(iniPath)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("無法讀取列印設定檔 %1：%2。")
-                        .arg(QDir::toNativeSeparators(iniPath), file.errorString()));
+    auto unreadable = [&iniPath](const QString& why) {
+        return Error(
+            QStringLiteral("無法讀取列印設定檔 %1：%2。").arg(QDir::toNativeSeparators(iniPath), why));
+    };
+    if (const QString refused = exchange::InputFile::refusal(iniPath); !refused.isEmpty())
+        throw unreadable(QStringLiteral("it ") + refused);
+    QByteArray content;
+    try {
+        // The program writes a few lines; anything much larger is no rpttemp.ini.
+        content = exchange::InputFile::read(iniPath, 256 * 1024, QStringLiteral("the file"));
+    } catch (const Error& e) {
+        throw unreadable(e.message());
+    }
+    // An editor may have saved it with a UTF-8 byte-order mark before the first section.
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
 
     QHash<QByteArray, QByteArray> values; // key in lower case -> raw value, section rpttemp only
     bool inSection = false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = content.split('\n');
     for (QByteArray line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))

@@ -47,6 +47,7 @@ struct Element
     bool wrap = false;
     qreal letterSpacing = 0; ///< mm
     qreal lineHeight = 1.0;  ///< times the font's line spacing
+    int giveWay = -1;        ///< the line cut first when the text does not fit; -1: the last lines
 
     // vtext
     Digits digits = Digits::FullWidth;

@@ -1,7 +1,10 @@
 #include "quorrel/engine/TemplateReader.h"
 
+#include "exchange/InputFile.h"
+
 #include "quorrel/engine/Report.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -272,7 +275,14 @@ QImage readImage(const Reader& r, const Context& context)
         r.fail(QStringLiteral("the image \"%1\" does not exist").arg(info.filePath()));
     if (!canonical.startsWith(folder + QLatin1Char('/')))
         r.fail(QStringLiteral("\"file\" must name a file beside the template, not \"%1\"").arg(name));
-    QImageReader reader(canonical);
+    QByteArray bytes;
+    try {
+        bytes = exchange::InputFile::read(canonical, 256 * 1024 * 1024, QStringLiteral("the image"));
+    } catch (const Error& e) {
+        r.fail(e.message());
+    }
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     // A huge picture is refused rather than taking the memory of the preview.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > 40'000'000)
@@ -316,7 +326,7 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
         switch (e.kind) {
         case Element::Kind::Text:
             x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
-                         "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight"});
+                         "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight", "giveWay"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -325,6 +335,7 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.wrap = x.boolean("wrap", false);
             e.letterSpacing = x.number("letterSpacing", 0, -10, 50);
             e.lineHeight = x.number("lineHeight", 1.0, 0.5, 5);
+            e.giveWay = x.integer("giveWay", -1, 0, int(e.lines.size()) - 1);
             break;
         case Element::Kind::VText:
             x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
@@ -504,14 +515,8 @@ void lineAndColumn(const QByteArray& json, int offset, int* line, int* column)
 
 Template TemplateReader::read(const QString& path, const ValueText::FieldResolver& resolver)
 {
-    QFile file(path);
-    if (!file.exists())
-        throw Error(QStringLiteral("%1: the template does not exist").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: the template cannot be read (%2)").arg(path, file.errorString()));
-    if (file.size() > 16 * 1024 * 1024)
-        throw Error(QStringLiteral("%1: the template is too large to be one").arg(path));
-    return parse(file.readAll(), path, resolver);
+    return parse(exchange::InputFile::read(path, 16 * 1024 * 1024, QStringLiteral("the template")), path,
+                 resolver);
 }
 
 Template TemplateReader::parse(const QByteArray& json, const QString& path,

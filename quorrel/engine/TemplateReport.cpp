@@ -158,7 +158,15 @@ TemplateReport::TemplateReport(const Sources& sources) : m_sources(sources)
     if (!m_sources.date.isValid())
         m_sources.date = QDate::currentDate();
     m_customerFile = openIfPresent(sources.dataPath);
-    m_storeFile = openIfPresent(sources.storePath);
+    // The store's record is always written with the customers: a named file must be there.
+    // A broken template is the likelier fault while a layout is being edited: it is told first.
+    if (!sources.storePath.isEmpty()) {
+        try {
+            m_storeFile = std::make_unique<exchange::ExchangeReader>(sources.storePath);
+        } catch (const Error& e) {
+            m_storeFailure = e.message();
+        }
+    }
     m_bound = bind();
 }
 
@@ -186,6 +194,8 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     };
     auto bound = std::make_shared<Bound>();
     bound->layout = TemplateReader::read(m_sources.templatePath, resolver);
+    if (!m_storeFailure.isEmpty())
+        throw Error(m_storeFailure);
     for (auto* elements : {&bound->layout.elements, &bound->layout.table.pageHeader.elements,
                            &bound->layout.table.detail.elements, &bound->layout.table.pageFooter.elements,
                            &bound->layout.table.reportFooter.elements}) {
@@ -194,8 +204,11 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     }
     if (m_customerFile)
         bound->customers = m_customerFile->readRows(customerColumns);
-    if (m_storeFile)
+    if (m_storeFile) {
         bound->store = m_storeFile->readRows(storeColumns);
+        if (bound->store.rowCount() == 0)
+            throw Error(QStringLiteral("%1: the store file holds no record").arg(m_storeFile->path()));
+    }
 
     const int count = bound->customers.rowCount();
     bound->order.resize(std::size_t(count));
@@ -315,16 +328,42 @@ ValueContext TemplateReport::context(const Bound& bound, int page) const
 }
 
 void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>& elements,
-                                   const QPointF& origin, const ValueContext& context, bool guides,
-                                   bool emptyRow) const
+                                   const QPointF& origin, const ValueContext& context,
+                                   const PaintOptions& options, bool emptyRow) const
 {
     for (const Element& element : elements) {
-        if (element.layer == Element::Layer::Guide && !guides)
+        if (element.layer == Element::Layer::Guide && !options.guides)
             continue;
         if (emptyRow && !element.onEmptyRows)
             continue;
-        ElementPainter::paint(painter, element, origin, context, guides);
+        const QString lost = ElementPainter::paint(painter, element, origin, context, options.guides);
+        if (!lost.isEmpty() && options.losses)
+            options.losses(
+                Loss{context.page - 1, context.record >= 0 ? context.seq : 0, element.where, lost});
     }
+}
+
+QList<Loss> TemplateReport::losses() const
+{
+    // Every page laid out onto a picture of one dot: the text is measured as for printing,
+    // and hardly anything is drawn.
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.setDotsPerMeterX(1000 * int(ElementPainter::UnitsPerMm));
+    dot.setDotsPerMeterY(1000 * int(ElementPainter::UnitsPerMm));
+    QList<Loss> found;
+    PaintOptions options{false, {}, 1.0, [&found](const Loss& loss) { found << loss; }};
+    for (int page = 0; page < pageCount(); ++page) {
+        QPainter painter(&dot);
+        paintPage(painter, page, options);
+    }
+    return found;
+}
+
+QString Loss::message() const
+{
+    const QString where = seq > 0 ? QStringLiteral("customer %1 (page %2)").arg(seq).arg(page + 1)
+                                  : QStringLiteral("page %1").arg(page + 1);
+    return QStringLiteral("%1: %2: %3").arg(where, element, what);
 }
 
 void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& options) const
@@ -354,7 +393,7 @@ void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& 
     const Template& t = bound->layout;
     switch (t.kind) {
     case Template::Kind::Grid:
-        paintGrid(painter, *bound, page, options.guides);
+        paintGrid(painter, *bound, page, options);
         break;
     case Template::Kind::Page: {
         ValueContext c = context(*bound, page);
@@ -362,17 +401,18 @@ void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& 
             c.record = bound->order[std::size_t(page)];
             c.seq = page + 1;
         }
-        paintElements(painter, t.elements, QPointF(), c, options.guides);
+        paintElements(painter, t.elements, QPointF(), c, options);
         break;
     }
     case Template::Kind::Table:
-        paintTable(painter, *bound, page, options.guides);
+        paintTable(painter, *bound, page, options);
         break;
     }
     painter.restore();
 }
 
-void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page, bool guides) const
+void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page,
+                               const PaintOptions& options) const
 {
     const Template::Grid& g = bound.layout.grid;
     const int perSheet = g.columns * g.rows;
@@ -386,18 +426,19 @@ void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page, 
         if (index >= 0 && index < count) {
             c.record = bound.order[std::size_t(index)];
             c.seq = index + 1;
-            paintElements(painter, bound.layout.elements, origin, c, guides);
-        } else if (guides) {
+            paintElements(painter, bound.layout.elements, origin, c, options);
+        } else if (options.guides) {
             // Used and spare labels still show their outlines.
             for (const Element& element : bound.layout.elements) {
                 if (element.layer == Element::Layer::Guide)
-                    ElementPainter::paint(painter, element, origin, c, guides);
+                    ElementPainter::paint(painter, element, origin, c, true);
             }
         }
     }
 }
 
-void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page, bool guides) const
+void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
+                                const PaintOptions& options) const
 {
     const Template& t = bound.layout;
     const Template::Table& table = t.table;
@@ -407,9 +448,9 @@ void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
     const bool lastPage = page == pageCount() - 1;
     ValueContext pageContext = context(bound, page);
 
-    paintElements(painter, t.elements, QPointF(), pageContext, guides);
+    paintElements(painter, t.elements, QPointF(), pageContext, options);
     paintElements(painter, table.pageHeader.elements, QPointF(margins.left(), margins.top()), pageContext,
-                  guides);
+                  options);
 
     const qreal detailTop = margins.top() + table.pageHeader.height;
     for (int i = 0; i < table.rowsPerPage; ++i) {
@@ -419,19 +460,19 @@ void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
         c.seq = index + 1;
         if (index < count) {
             c.record = bound.order[std::size_t(index)];
-            paintElements(painter, table.detail.elements, origin, c, guides);
+            paintElements(painter, table.detail.elements, origin, c, options);
         } else if (table.fillEmptyRows && lastPage) {
-            paintElements(painter, table.detail.elements, origin, c, guides, true);
+            paintElements(painter, table.detail.elements, origin, c, options, true);
         } else {
             break;
         }
     }
     if (lastPage) {
         const QPointF origin(margins.left(), detailTop + table.rowsPerPage * table.detail.height);
-        paintElements(painter, table.reportFooter.elements, origin, pageContext, guides);
+        paintElements(painter, table.reportFooter.elements, origin, pageContext, options);
     }
     const QPointF footer(margins.left(), paper.height() - margins.bottom() - table.pageFooter.height);
-    paintElements(painter, table.pageFooter.elements, footer, pageContext, guides);
+    paintElements(painter, table.pageFooter.elements, footer, pageContext, options);
 }
 
 } // namespace quorrel

@@ -26,6 +26,7 @@ public:
     void reloadTemplate() override;
     QString templatePath() const override;
     void paintPage(QPainter& painter, int page, const PaintOptions& options = {}) const override;
+    QList<Loss> losses() const override;
 
 private:
     /// A template bound to the rows it reads, in the order it prints them.
@@ -41,13 +42,14 @@ private:
     void sortRecords(Bound& bound) const;
     ValueContext context(const Bound& bound, int page) const;
     void paintElements(QPainter& painter, const std::vector<Element>& elements, const QPointF& origin,
-                       const ValueContext& context, bool guides, bool emptyRow = false) const;
-    void paintGrid(QPainter& painter, const Bound& bound, int page, bool guides) const;
-    void paintTable(QPainter& painter, const Bound& bound, int page, bool guides) const;
+                       const ValueContext& context, const PaintOptions& options, bool emptyRow = false) const;
+    void paintGrid(QPainter& painter, const Bound& bound, int page, const PaintOptions& options) const;
+    void paintTable(QPainter& painter, const Bound& bound, int page, const PaintOptions& options) const;
 
     Sources m_sources;
     std::unique_ptr<exchange::ExchangeReader> m_customerFile;
     std::unique_ptr<exchange::ExchangeReader> m_storeFile;
+    QString m_storeFailure; ///< why the named store file cannot be read, told after the template
     std::shared_ptr<const Bound> m_bound;
     int m_firstLabel = 1;
 };

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorrel {
@@ -40,7 +41,7 @@ constexpr int kReloadDelayMs = 250; // editors write a file in several steps
 
 PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_view(new PageView(this)), m_counts(new QLabel(this)),
-      m_notice(new QLabel(this))
+      m_notice(new QLabel(this)), m_lossWarning(new QToolButton(this))
 {
     setWindowTitle(QStringLiteral("報表預覽 － %1").arg(m_report->title()));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -50,6 +51,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     status->addWidget(m_notice, 1);
+    // Lines that do not fit are printed without; the operator sees how many, and which.
+    m_lossWarning->setAutoRaise(true);
+    m_lossWarning->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_lossWarning->hide();
+    connect(m_lossWarning, &QToolButton::clicked, this, &PreviewWindow::showLosses);
+    status->addPermanentWidget(m_lossWarning);
     status->addPermanentWidget(m_counts);
 
     auto* layout = new QVBoxLayout(this);
@@ -78,6 +85,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     resize(std::min(1000, screen.width() * 9 / 10), std::min(1000, screen.height() * 9 / 10));
     m_view->setReport(m_report.get());
     updateCounts();
+    updateLosses();
     updateFirstLabelBox();
     showZoom(m_view->zoomPercent());
     m_view->setFocus();
@@ -173,6 +181,28 @@ void PreviewWindow::updateCounts()
             QStringLiteral("沒有客戶資料（客戶名單未開啟），只預覽商店的部分，共 %1 頁").arg(pages));
 }
 
+void PreviewWindow::updateLosses()
+{
+    m_losses = m_report->losses();
+    m_lossWarning->setVisible(!m_losses.isEmpty());
+    m_lossWarning->setText(QStringLiteral("⚠ %1 處內容印不下").arg(m_losses.size()));
+    m_lossWarning->setToolTip(QStringLiteral("按此檢視哪些客戶的哪幾行未印或被截斷"));
+}
+
+void PreviewWindow::showLosses()
+{
+    QStringList lines;
+    for (const Loss& loss : std::as_const(m_losses))
+        lines << loss.message();
+    QMessageBox box(QMessageBox::Warning, PreviewLauncher::caption(),
+                    QStringLiteral("有 %1 處內容超出版面，列印時不會印出或被截斷：").arg(m_losses.size()),
+                    QMessageBox::Close, this);
+    box.setInformativeText(lines.mid(0, 20).join(QLatin1Char('\n')) +
+                           (lines.size() > 20 ? QStringLiteral("\n⋯") : QString()));
+    box.setDetailedText(lines.join(QLatin1Char('\n')));
+    box.exec();
+}
+
 void PreviewWindow::updateFirstLabelBox()
 {
     const int perSheet = m_report->labelsPerSheet();
@@ -234,6 +264,7 @@ void PreviewWindow::reloadTemplate()
         }
     });
     updateCounts();
+    updateLosses();
     updateFirstLabelBox();
     if (failure.isEmpty())
         showNotice(QStringLiteral("%1 已重新載入範本。")
@@ -246,6 +277,7 @@ void PreviewWindow::setFirstLabel(int label)
 {
     m_view->changeReport([this, label] { m_report->setFirstLabel(label); });
     updateCounts();
+    updateLosses();
 }
 
 void PreviewWindow::zoomChosen(int index)

@@ -15,6 +15,7 @@ class QLabel;
 class QPrinter;
 class QSpinBox;
 class QToolBar;
+class QToolButton;
 
 namespace quorrel {
 
@@ -45,6 +46,8 @@ public:
 private:
     void buildToolBar(QToolBar* bar);
     void updateCounts();
+    void updateLosses();
+    void showLosses();
     void updateFirstLabelBox();
     void showNotice(const QString& text, bool failure = false);
     void watchTemplate();
@@ -64,6 +67,8 @@ private:
     QAction* m_firstLabelAction = nullptr;
     QLabel* m_counts;
     QLabel* m_notice;
+    QToolButton* m_lossWarning;
+    QList<Loss> m_losses;
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;
     bool m_busy = false;

@@ -1,5 +1,8 @@
 #include "PictureFolder.h"
 
+#include "quorrel/engine/OutputFile.h"
+
+#include <QBuffer>
 #include <QDir>
 
 namespace quorrel {
@@ -24,8 +27,11 @@ void PictureFolder::endPage(int page)
     m_painter.end();
     const QString file =
         QDir(m_folder).filePath(QStringLiteral("page-%1.png").arg(page + 1, 4, 10, QLatin1Char('0')));
-    if (!m_image.save(file))
-        throw Error(QStringLiteral("%1: the picture cannot be written").arg(file));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (!m_image.save(&png, "PNG"))
+        throw Error(QStringLiteral("%1: the picture cannot be made").arg(file));
+    OutputFile::write(file, png.data(), QStringLiteral("picture"));
 }
 
 } // namespace quorrel

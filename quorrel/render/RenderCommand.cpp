@@ -36,14 +36,24 @@ QList<int> RenderCommand::parsePages(const QString& range, int pageCount)
     return pages;
 }
 
-int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
+int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextStream& errors)
 {
     QString ini, pdf, png, pagesText;
     Report::Sources sources;
     int dpi = 150, firstLabel = 1;
+    bool firstLabelGiven = false;
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        output << usage << Qt::endl;
+        return Success;
+    }
     try {
+        QStringList seen;
         for (int i = 0; i < arguments.size(); ++i) {
             const QString& option = arguments[i];
+            // A second --pdf would silently win over the first: every option is given once.
+            if (seen.contains(option))
+                throw Error(QStringLiteral("%1 is given twice\n%2").arg(option, QLatin1String(usage)));
+            seen << option;
             auto value = [&]() -> QString {
                 if (i + 1 >= arguments.size())
                     throw Error(QStringLiteral("%1 needs a value\n%2").arg(option, QLatin1String(usage)));
@@ -74,9 +84,10 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
                 png = value();
             else if (option == QLatin1String("--dpi"))
                 dpi = number(36, 1200);
-            else if (option == QLatin1String("--first-label"))
+            else if (option == QLatin1String("--first-label")) {
                 firstLabel = number(1, 100000);
-            else if (option == QLatin1String("--pages"))
+                firstLabelGiven = true;
+            } else if (option == QLatin1String("--pages"))
                 pagesText = value();
             else
                 throw Error(QStringLiteral("unknown option \"%1\"\n%2").arg(option, QLatin1String(usage)));
@@ -113,9 +124,14 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
                                 .arg(report->labelsPerSheet())
                                 .arg(firstLabel));
             report->setFirstLabel(firstLabel);
+        } else if (firstLabelGiven) {
+            throw Error(QStringLiteral("--first-label: the template is no sheet of labels"));
         }
         if (!pagesText.isEmpty())
             pages = parsePages(pagesText, report->pageCount());
+        // A PDF holds one run of pages.
+        if (!pdf.isEmpty() && !pages.isEmpty() && pages.last() - pages.first() + 1 != pages.size())
+            throw Error(QStringLiteral("--pages: a PDF takes one run of pages such as 2-5"));
         if (!report->hasCustomerData())
             errors << "quorrel-render: " << sources.dataPath
                    << ": no data file; only the store's parts are printed" << Qt::endl;
@@ -128,13 +144,14 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
             pages << page;
     }
 
+    // The print goes on without what did not fit; the operator is told of each line lost.
+    const LossSink warn = [&errors](const Loss& loss) {
+        errors << "quorrel-render: warning: " << loss.message() << Qt::endl;
+    };
     try {
         if (!pdf.isEmpty()) {
-            // A PDF holds one run of pages; a range with gaps is written page by page into it.
             PdfExportOptions options;
-            const bool contiguous = pages.last() - pages.first() + 1 == pages.size();
-            if (!contiguous)
-                throw Error(QStringLiteral("--pages: a PDF takes one run of pages such as 2-5"));
+            options.paint.losses = warn;
             options.firstPage = pages.first();
             options.lastPage = pages.last();
             exportPdf(*report, pdf, options);
@@ -142,7 +159,7 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& errors)
             if (!QDir().mkpath(png))
                 throw Error(QStringLiteral("%1: the folder cannot be made").arg(png));
             PictureFolder pictures(png, report->pageLayout().fullRectPoints().size(), dpi);
-            paintPages(*report, pictures, pages, PaintOptions{false, {}, 1.0});
+            paintPages(*report, pictures, pages, PaintOptions{false, {}, 1.0, warn});
         }
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;

@@ -13,8 +13,9 @@ class RenderCommand
 public:
     enum ExitCode { Success = 0, Failure = 1, BadInput = 2 };
 
-    /// Runs with arguments (without the program name); messages go to errors.
-    static int run(const QStringList& arguments, QTextStream& errors);
+    /// Runs with arguments (without the program name); the usage asked for with --help goes to
+    /// output, messages to errors.
+    static int run(const QStringList& arguments, QTextStream& output, QTextStream& errors);
 
     /// Page numbers (0-based) from a range such as "1-3,5" of pages 1..pageCount; throws Error.
     static QList<int> parsePages(const QString& range, int pageCount);

@@ -11,8 +11,9 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QTextStream output(stdout);
     QTextStream errors(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return quorrel::RenderCommand::run(arguments, errors);
+    return quorrel::RenderCommand::run(arguments, output, errors);
 }

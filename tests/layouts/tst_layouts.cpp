@@ -635,6 +635,7 @@ void TestLayouts::labelStockAlternatives()
     elements[0] = outline;
     QJsonObject block = elements[1].toObject();
     block.insert(QStringLiteral("width"), width - 8);
+    block.insert(QStringLiteral("height"), height - 4.5);
     elements[1] = block;
     layout.insert(QStringLiteral("elements"), elements);
     const QString path = m_folder.filePath(QStringLiteral("Kovrin1-%1.rtm")

@@ -56,7 +56,8 @@ const QList<QByteArray> fragments = {"${",
                                      "\"dash\": \"之之之\"",
                                      "\"text\": \"（一）、12-3號…\"",
                                      "\"count\": 1000",
-                                     "\"order\": \"columns\""};
+                                     "\"order\": \"columns\"",
+                                     "\"giveWay\": 1"};
 
 QByteArray mutate(QByteArray input, QRandomGenerator& random)
 {

@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "PdfText.h"
+#include "RenderRun.h"
 #include "TextFile.h"
 
 #include "core/Big5Codec.h"
@@ -12,23 +13,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString errors;
-};
-
-Run render(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(KOVRIN_PROGRAM_DIR "/quorrel-render"), arguments);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using Run = RenderRun;
 
 } // namespace
 

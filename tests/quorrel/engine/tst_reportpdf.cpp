@@ -282,14 +282,20 @@ private slots:
                            {});
         QVERIFY(report);
         const PdfText pdf = render(*report);
-        const QList<PdfWord> words = pdf.find(text);
-        QCOMPARE(words.size(), 1);
-        const qreal em = words[0].mm.width() / characters;
+        QCOMPARE(pdf.words.size(), 1);
+        const PdfWord& word = pdf.words[0];
+        // At the minimum the text is cut at the box's edge, and the cut is reported.
+        const QString printed = word.text;
+        QVERIFY2(text.startsWith(printed), qPrintable(printed));
+        const QList<quorrel::Loss> losses = report->losses();
+        QCOMPARE(losses.size(), printed == text ? 0 : 1);
+        if (!losses.isEmpty())
+            QCOMPARE(losses[0].what, QStringLiteral("line 1 cut: \"%1\"").arg(text.mid(printed.size())));
+        const qreal em = word.mm.width() / printed.size();
         QVERIFY2(std::abs(em - expectedPoints * MmPerPoint) < 0.1,
                  qPrintable(QString::number(em / MmPerPoint)));
-        if (expectedPoints > 8)
-            QVERIFY(words[0].mm.width() <= 40.05);
-        QVERIFY(near(words[0].mm.left(), 10));
+        QVERIFY(word.mm.width() <= 40.05);
+        QVERIFY(near(word.mm.left(), 10));
     }
 
     void wrappedTextStaysInItsBox()
