@@ -6,9 +6,9 @@
 // anchor, in the same run: a bare SQLite insert of the same rows plus a plain program reading
 // the layout's columns from the temp.cds the click wrote, sorting them and painting one page.
 //
-// Whole PDF jobs: quorrel-render --pdf over that temp.cds, for all customers and for a tenth of
-// them, with the peak memory of each (flat: independent of the page count), beside a bare
-// QPdfWriter program drawing the same columns. Each measurement is a process of its own.
+// Whole PDF jobs: quorrel-render --pdf over that temp.cds, all pages and the first tenth of them,
+// with the peak memory of each (flat: independent of the page count), beside a bare QPdfWriter
+// program drawing the same columns. Each measurement is a process of its own.
 // The preview's first page per layout is preview_bench's (bench/run.sh runs it over the same
 // files). Embedded engine.
 
@@ -48,8 +48,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -62,7 +60,7 @@ namespace {
 
 constexpr double kClickGoal = 1.3;     // times (bare insert + anchor)
 constexpr double kPdfGoal = 1.5;       // times the bare QPdfWriter program
-constexpr double kFlatMemoryGoal = 1.15; // peak over all customers / peak over a tenth
+constexpr double kFlatMemoryGoal = 1.15; // peak for all pages / peak for the first tenth
 
 qint64 monotonicNanoseconds()
 {
@@ -190,15 +188,17 @@ double pagePaintMs(const quorrel::Report& report)
 /// quorrel-render --pdf, a process of its own: its seconds and peak memory.
 int runRenderTask(const QCommandLineParser& parser)
 {
+    QStringList arguments{QStringLiteral("--template"), parser.value(QStringLiteral("template")),
+                          QStringLiteral("--data"),     parser.value(QStringLiteral("data")),
+                          QStringLiteral("--store"),    parser.value(QStringLiteral("store")),
+                          QStringLiteral("--pdf"),      parser.value(QStringLiteral("pdf"))};
+    if (parser.isSet(QStringLiteral("pages")))
+        arguments << QStringLiteral("--pages") << parser.value(QStringLiteral("pages"));
     QProcess render;
     render.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    render.start(QStringLiteral(KOVRIN_QUORREL_RENDER),
-                 {QStringLiteral("--template"), parser.value(QStringLiteral("template")),
-                  QStringLiteral("--data"), parser.value(QStringLiteral("data")), QStringLiteral("--store"),
-                  parser.value(QStringLiteral("store")), QStringLiteral("--pdf"),
-                  parser.value(QStringLiteral("pdf"))});
+    render.start(QStringLiteral(KOVRIN_QUORREL_RENDER), arguments);
     if (!render.waitForFinished(-1) || render.exitStatus() != QProcess::NormalExit || render.exitCode() != 0)
         giveUp(QStringLiteral("quorrel-render failed: %1").arg(QString::fromLocal8Bit(render.readAll())));
     ChildRun::report({{QStringLiteral("seconds"), double(timer.nsecsElapsed()) / 1e9},
@@ -222,23 +222,6 @@ int runBarePdfTask(int argc, char** argv)
                       {QStringLiteral("peak_over_mb"), (double(ProcessUsage::peakResident()) - before) / 1e6},
                       {QStringLiteral("pages"), pages}});
     return 0;
-}
-
-/// A copy of the data file at path holding its first rows only.
-void copyFirstRows(const QString& path, const QString& copy, int rows)
-{
-    QFile::remove(copy);
-    if (!QFile::copy(path, copy))
-        throw kovrin::Exception(QStringLiteral("cannot copy %1 to %2").arg(path, copy));
-    sqlite3* db = nullptr;
-    const QByteArray sql = "DELETE FROM rows WHERE rowid > " + QByteArray::number(rows) + "; VACUUM;";
-    const bool ok = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-                        SQLITE_OK &&
-                    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    if (!ok)
-        throw kovrin::Exception(QStringLiteral("cannot shorten %1: %2").arg(copy, error));
 }
 
 // The benchmark ---------------------------------------------------------------------------------
@@ -329,35 +312,42 @@ void measurePdfJobs(const QList<int>& layouts, const QTemporaryDir& scratch)
     const QString store = programFolder() + QStringLiteral("temp2.cds");
     int rows = 0;
     PlainAnchor::readAndSort(data, {}, &rows);
-    const QString tenth = scratch.filePath(QStringLiteral("tenth.cds"));
-    copyFirstRows(data, tenth, std::max(1, rows / 10));
     const QString pdf = scratch.filePath(QStringLiteral("job.pdf"));
 
     line(QStringLiteral("Whole PDF jobs: quorrel-render --pdf over the list the click wrote (%1 customers), "
-                        "beside a bare QPdfWriter program drawing the same columns").arg(rows));
+                        "beside a bare QPdfWriter program drawing the same columns; the peak memory of all "
+                        "pages against that of the first tenth of them (same customers, same sort)")
+             .arg(rows));
     for (const int layout : layouts) {
-        const auto job = [&](const QString& task, const QString& file) {
-            return ChildRun::run({QStringLiteral("--task"), task, QStringLiteral("--template"), layoutPath(layout),
-                                  QStringLiteral("--data"), file, QStringLiteral("--store"), store,
-                                  QStringLiteral("--pdf"), pdf});
+        const auto job = [&](const QString& task, const QStringList& more = {}) {
+            return ChildRun::run(QStringList{QStringLiteral("--task"), task, QStringLiteral("--template"),
+                                             layoutPath(layout), QStringLiteral("--data"), data,
+                                             QStringLiteral("--store"), store, QStringLiteral("--pdf"), pdf} +
+                                 more);
         };
-        const Figures small = job(QStringLiteral("render"), tenth);
-        const Figures all = job(QStringLiteral("render"), data);
+        const PlainAnchor::Plan plan = PlainAnchor::planFor(layoutPath(layout));
+        const int pages = std::max(1, (rows + plan.recordsPerPage - 1) / plan.recordsPerPage);
+        const int tenth = std::max(1, pages / 10);
+        const Figures some =
+            job(QStringLiteral("render"), {QStringLiteral("--pages"), QStringLiteral("1-%1").arg(tenth)});
+        const Figures all = job(QStringLiteral("render"));
         const double size = double(QFileInfo(pdf).size());
-        const Figures bare = job(QStringLiteral("bare-pdf"), data);
+        const Figures bare = job(QStringLiteral("bare-pdf"));
         const double ratio = all.value(QStringLiteral("seconds")) / bare.value(QStringLiteral("seconds"));
-        const double growth = all.value(QStringLiteral("peak_mb")) / small.value(QStringLiteral("peak_mb"));
+        const double growth = all.value(QStringLiteral("peak_mb")) / some.value(QStringLiteral("peak_mb"));
         line(QStringLiteral("  Kovrin%1: %2 pages, %3 (%4 MB); bare QPdfWriter %5; ratio %6  %7")
                  .arg(layout)
-                 .arg(bare.value(QStringLiteral("pages")))
+                 .arg(pages)
                  .arg(BenchReport::seconds(all.value(QStringLiteral("seconds"))))
                  .arg(size / 1e6, 0, 'f', 1)
                  .arg(BenchReport::seconds(bare.value(QStringLiteral("seconds"))), BenchReport::ratio(ratio),
                       BenchReport::goal(ratio, kPdfGoal)));
-        line(QStringLiteral("    peak memory: %1 MB for all, %2 MB for a tenth of the customers (bare program"
-                            " %3 MB); all / tenth %4  %5")
+        line(QStringLiteral("    peak memory: %1 MB for all %2 pages, %3 MB for the first %4 (bare program %5 MB);"
+                            " all / tenth %6  %7")
                  .arg(all.value(QStringLiteral("peak_mb")), 0, 'f', 1)
-                 .arg(small.value(QStringLiteral("peak_mb")), 0, 'f', 1)
+                 .arg(pages)
+                 .arg(some.value(QStringLiteral("peak_mb")), 0, 'f', 1)
+                 .arg(tenth)
                  .arg(bare.value(QStringLiteral("peak_mb")), 0, 'f', 1)
                  .arg(BenchReport::ratio(growth), BenchReport::goal(growth, kFlatMemoryGoal)));
     }
@@ -404,6 +394,7 @@ int main(int argc, char* argv[])
                  {QStringLiteral("data"), QStringLiteral("(internal) The customers' file."), QStringLiteral("file")},
                  {QStringLiteral("store"), QStringLiteral("(internal) The store's file."), QStringLiteral("file")},
                  {QStringLiteral("pdf"), QStringLiteral("(internal) The PDF to write."), QStringLiteral("file")},
+                 {QStringLiteral("pages"), QStringLiteral("(internal) The pages to write."), QStringLiteral("range")},
              },
          .run = runBenchmarks,
          .ownApplicationTasks = {{QStringLiteral("click"), runClickTask},
