@@ -35,13 +35,13 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
         if (!painter.end())
             throw Error(QStringLiteral("%1: the PDF file cannot be written").arg(path));
     }
+    // The text map is mended on the way from the unfinished file to path, a block at a time,
+    // so that a job of a hundred thousand pages takes no more memory than one of ten.
     QFile file(partial);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("%1: the PDF file cannot be written (%2)").arg(path, file.errorString()));
-    const QByteArray pdf = PdfUnicodeMap::correct(file.readAll());
-    file.close();
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(pdf) != pdf.size() ||
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !PdfUnicodeMap::correct(file, out) ||
         !out.flush()) {
         const QString reason = out.errorString();
         out.close();
