@@ -52,8 +52,9 @@ public:
     explicit Key(std::vector<QString> values) : m_values(std::move(values))
     {
         const auto digitsOnly = [](const QString& v) {
-            return !v.startsWith(QLatin1Char('0')) &&
-                   std::all_of(v.cbegin(), v.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+            return !v.startsWith(QLatin1Char('0')) && std::all_of(v.cbegin(), v.cend(), [](QChar c) {
+                return c.isDigit() && c.unicode() < 128;
+            });
         };
         if (!std::all_of(m_values.cbegin(), m_values.cend(), digitsOnly)) {
             QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));

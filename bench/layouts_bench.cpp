@@ -58,8 +58,8 @@ using ChildRun::Figures;
 
 namespace {
 
-constexpr double kClickGoal = 1.3;     // times (bare insert + anchor)
-constexpr double kPdfGoal = 1.5;       // times the bare QPdfWriter program
+constexpr double kClickGoal = 1.3;       // times (bare insert + anchor)
+constexpr double kPdfGoal = 1.5;         // times the bare QPdfWriter program
 constexpr double kFlatMemoryGoal = 1.15; // peak for all pages / peak for the first tenth
 
 qint64 monotonicNanoseconds()
@@ -122,7 +122,8 @@ int runClickTask(int argc, char** argv)
             giveUp(QStringLiteral("the program showed \"%1\": %2").arg(box->windowTitle(), box->text()));
     });
     boxes->start(100);
-    QTimer::singleShot(5 * 60 * 1000, &app, [] { giveUp(QStringLiteral("the preview did not show a page")); });
+    QTimer::singleShot(5 * 60 * 1000, &app,
+                       [] { giveUp(QStringLiteral("the preview did not show a page")); });
 
     FirstPageWatch watch;
     app.installEventFilter(&watch);
@@ -213,10 +214,9 @@ int runBarePdfTask(int argc, char** argv)
     const QCommandLineParser& parser = BenchMain::parse(app);
     const double before = double(ProcessUsage::resident());
     int pages = 0;
-    const double seconds =
-        PlainAnchor::barePdf(parser.value(QStringLiteral("data")),
-                             PlainAnchor::planFor(parser.value(QStringLiteral("template"))),
-                             parser.value(QStringLiteral("pdf")), &pages);
+    const double seconds = PlainAnchor::barePdf(
+        parser.value(QStringLiteral("data")), PlainAnchor::planFor(parser.value(QStringLiteral("template"))),
+        parser.value(QStringLiteral("pdf")), &pages);
     ChildRun::report({{QStringLiteral("seconds"), seconds},
                       {QStringLiteral("peak_mb"), double(ProcessUsage::peakResident()) / 1e6},
                       {QStringLiteral("peak_over_mb"), (double(ProcessUsage::peakResident()) - before) / 1e6},
@@ -233,7 +233,8 @@ QList<int> layoutsOf(const QCommandLineParser& parser)
         bool ok = false;
         const int layout = item.trimmed().toInt(&ok);
         if (!ok || !QFile::exists(layoutPath(layout)))
-            throw kovrin::Exception(QStringLiteral("--layouts: no layout %1 in %2rtm/").arg(item, programFolder()));
+            throw kovrin::Exception(
+                QStringLiteral("--layouts: no layout %1 in %2rtm/").arg(item, programFolder()));
         layouts << layout;
     }
     return layouts;
@@ -261,15 +262,18 @@ void measureClicks(const QCommandLineParser& parser, const QList<int>& layouts, 
                    const QTemporaryDir& scratch)
 {
     const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
-    const double insert = bareInsertSeconds(settings, repeat, scratch.filePath(QStringLiteral("bare.sqlite")));
+    const double insert =
+        bareInsertSeconds(settings, repeat, scratch.filePath(QStringLiteral("bare.sqlite")));
     if (!settings.registerPerUser())
         throw kovrin::Exception(settings.error());
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.configHome());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    line(QStringLiteral("The whole click: \"全部\", a layout, the press on \"列印\" to the first page painted "
-                        "in the preview; median of %1 runs").arg(repeat));
+    line(
+        QStringLiteral("The whole click: \"全部\", a layout, the press on \"列印\" to the first page painted "
+                       "in the preview; median of %1 runs")
+            .arg(repeat));
     line(QStringLiteral("  bare insert of every customer row (the anchor's first part): %1")
              .arg(BenchReport::seconds(insert)));
     for (const int layout : layouts) {
@@ -288,14 +292,15 @@ void measureClicks(const QCommandLineParser& parser, const QList<int>& layouts, 
         QList<double> reads;
         for (int i = 0; i < 3; ++i)
             reads << PlainAnchor::readAndSort(data, plan);
-        const auto report =
-            quorrel::Report::open({layoutPath(layout), data, programFolder() + QStringLiteral("temp2.cds"), {}});
+        const auto report = quorrel::Report::open(
+            {layoutPath(layout), data, programFolder() + QStringLiteral("temp2.cds"), {}});
         const double paint = pagePaintMs(*report) / 1000;
         const double click = BenchReport::median(clicks);
         const double anchor = insert + BenchReport::median(reads) + paint;
         const double ratio = click / anchor;
-        line(QStringLiteral("  Kovrin%1 (%2, %3 customers, %4 pages): click %5; anchor: insert + read and sort %6"
-                            " + one page %7 = %8; ratio %9  %10")
+        line(QStringLiteral(
+                 "  Kovrin%1 (%2, %3 customers, %4 pages): click %5; anchor: insert + read and sort %6"
+                 " + one page %7 = %8; ratio %9  %10")
                  .arg(layout)
                  .arg(report->title())
                  .arg(rows)
@@ -342,8 +347,9 @@ void measurePdfJobs(const QList<int>& layouts, const QTemporaryDir& scratch)
                  .arg(size / 1e6, 0, 'f', 1)
                  .arg(BenchReport::seconds(bare.value(QStringLiteral("seconds"))), BenchReport::ratio(ratio),
                       BenchReport::goal(ratio, kPdfGoal)));
-        line(QStringLiteral("    peak memory: %1 MB for all %2 pages, %3 MB for the first %4 (bare program %5 MB);"
-                            " all / tenth %6  %7")
+        line(QStringLiteral(
+                 "    peak memory: %1 MB for all %2 pages, %3 MB for the first %4 (bare program %5 MB);"
+                 " all / tenth %6  %7")
                  .arg(all.value(QStringLiteral("peak_mb")), 0, 'f', 1)
                  .arg(pages)
                  .arg(some.value(QStringLiteral("peak_mb")), 0, 'f', 1)
@@ -377,24 +383,31 @@ int main(int argc, char* argv[])
     return BenchMain::main(
         argc, argv,
         {.name = QStringLiteral("layouts_bench"),
-         .description = QStringLiteral("Times the shipped layouts over every customer: the whole click on the "
-                                       "print button to the first page in the preview, and whole PDF jobs."),
+         .description =
+             QStringLiteral("Times the shipped layouts over every customer: the whole click on the "
+                            "print button to the first page in the preview, and whole PDF jobs."),
          .options =
              {
                  BenchMain::databaseOption(),
                  {QStringLiteral("layouts"), QStringLiteral("Layouts to measure (default 0,1,3)."),
                   QStringLiteral("list"), QStringLiteral("0,1,3")},
-                 {QStringLiteral("repeat"), QStringLiteral("Runs of each click (default 3)."), QStringLiteral("n"),
-                  QStringLiteral("3")},
+                 {QStringLiteral("repeat"), QStringLiteral("Runs of each click (default 3)."),
+                  QStringLiteral("n"), QStringLiteral("3")},
                  {QStringLiteral("no-pdf"), QStringLiteral("Leave out the whole PDF jobs.")},
                  // Used when the benchmark starts itself for one measurement.
                  {QStringLiteral("task"), QStringLiteral("(internal) One run."), QStringLiteral("name")},
-                 {QStringLiteral("layout"), QStringLiteral("(internal) The layout's number."), QStringLiteral("n")},
-                 {QStringLiteral("template"), QStringLiteral("(internal) A template."), QStringLiteral("file")},
-                 {QStringLiteral("data"), QStringLiteral("(internal) The customers' file."), QStringLiteral("file")},
-                 {QStringLiteral("store"), QStringLiteral("(internal) The store's file."), QStringLiteral("file")},
-                 {QStringLiteral("pdf"), QStringLiteral("(internal) The PDF to write."), QStringLiteral("file")},
-                 {QStringLiteral("pages"), QStringLiteral("(internal) The pages to write."), QStringLiteral("range")},
+                 {QStringLiteral("layout"), QStringLiteral("(internal) The layout's number."),
+                  QStringLiteral("n")},
+                 {QStringLiteral("template"), QStringLiteral("(internal) A template."),
+                  QStringLiteral("file")},
+                 {QStringLiteral("data"), QStringLiteral("(internal) The customers' file."),
+                  QStringLiteral("file")},
+                 {QStringLiteral("store"), QStringLiteral("(internal) The store's file."),
+                  QStringLiteral("file")},
+                 {QStringLiteral("pdf"), QStringLiteral("(internal) The PDF to write."),
+                  QStringLiteral("file")},
+                 {QStringLiteral("pages"), QStringLiteral("(internal) The pages to write."),
+                  QStringLiteral("range")},
              },
          .run = runBenchmarks,
          .ownApplicationTasks = {{QStringLiteral("click"), runClickTask},

@@ -45,8 +45,8 @@ using ChildRun::Figures;
 
 namespace {
 
-constexpr double kFirstPageGoalMs = 100;     // the benchmark's own label report
-constexpr double kFirstPageGoalRatio = 1.5;  // a template's report, against the plain program
+constexpr double kFirstPageGoalMs = 100;    // the benchmark's own label report
+constexpr double kFirstPageGoalRatio = 1.5; // a template's report, against the plain program
 constexpr double kMemoryGoalMb = 60;
 
 /// Waits until the page in the middle of the view is wholly on the screen.
@@ -224,7 +224,8 @@ int runBenchmarks(const QCommandLineParser& parser)
              .arg(BenchReport::milliseconds(BenchReport::median(open) / 1000)));
     const double ratio = firstMs / std::max(anchorMs, 0.001);
     if (parser.isSet(QStringLiteral("template"))) {
-        line(QStringLiteral("  first page on screen             %1").arg(BenchReport::milliseconds(firstMs / 1000)));
+        line(QStringLiteral("  first page on screen             %1")
+                 .arg(BenchReport::milliseconds(firstMs / 1000)));
         line(QStringLiteral("  anchor: a plain program reading the template's columns and sorting %1"
                             " + one page into an image %2 = %3")
                  .arg(BenchReport::milliseconds(readSortMs / 1000), BenchReport::milliseconds(paintMs / 1000),
@@ -233,7 +234,8 @@ int runBenchmarks(const QCommandLineParser& parser)
                  .arg(BenchReport::ratio(ratio), BenchReport::goal(ratio, kFirstPageGoalRatio)));
     } else {
         line(QStringLiteral("  first page on screen             %1   %2")
-                 .arg(BenchReport::milliseconds(firstMs / 1000), BenchReport::goal(firstMs, kFirstPageGoalMs)));
+                 .arg(BenchReport::milliseconds(firstMs / 1000),
+                      BenchReport::goal(firstMs, kFirstPageGoalMs)));
         line(QStringLiteral("  anchor: one page into an image on a new thread %1   first page / anchor %2")
                  .arg(BenchReport::milliseconds(anchorMs / 1000), BenchReport::ratio(ratio)));
     }
