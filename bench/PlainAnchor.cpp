@@ -102,7 +102,8 @@ Cells readCells(const QString& dataPath, const Plan& plan)
     const auto finish = qScopeGuard([&] { sqlite3_finalize(statement); });
     Cells cells;
     cells.columns = int(plan.columns.size());
-    while (sqlite3_step(statement) == SQLITE_ROW) {
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int c = 0; c < cells.columns; ++c) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
             cells.text.append(text ? text : "", std::size_t(sqlite3_column_bytes(statement, c)));
@@ -110,6 +111,9 @@ Cells readCells(const QString& dataPath, const Plan& plan)
         }
         ++cells.rows;
     }
+    if (step != SQLITE_DONE)
+        throw kovrin::Exception(QStringLiteral("the anchor cannot read %1: %2")
+                                    .arg(dataPath, QString::fromUtf8(sqlite3_errmsg(db))));
     return cells;
 }
 

@@ -95,7 +95,11 @@ protected:
         if (!m_spy && event->type() == QEvent::Polish && watched->isWidgetType() &&
             qstrcmp(watched->metaObject()->className(), "quorrel::PageView") == 0)
             m_spy = std::make_unique<QSignalSpy>(watched, SIGNAL(pageShown(int)));
-        if (m_spy && m_shownAt == 0 && !m_spy->isEmpty()) {
+        const auto firstPageShown = [this] {
+            return std::any_of(m_spy->cbegin(), m_spy->cend(),
+                               [](const QList<QVariant>& shown) { return shown.value(0).toInt() == 0; });
+        };
+        if (m_spy && m_shownAt == 0 && firstPageShown()) {
             m_shownAt = monotonicNanoseconds();
             QTimer::singleShot(0, qApp, [] {
                 if (auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
