@@ -1,17 +1,20 @@
-// preview_bench: the report preview window over 10,000 labels (3 x 8 on A4, 417 pages): the
-// time from the report being opened, as ShowPreview opens it, to its first page on the screen,
-// and the peak memory of the preview over what the process held before it. The anchor, measured in the same run, is one
-// page painted into an image of the size the window shows it at.
+// preview_bench: the report preview window: the time from the report being opened, as
+// ShowPreview opens it, to its first page on the screen, and the peak memory of the preview over
+// what the process held before it.
 //
 // Each run is a process of its own (this program started again with --task preview), so that
 // its peak memory is the preview's. With --template, --data and --store it previews what the
-// report engine reads from those files; otherwise a label report of its own that paints three
-// lines of text on each of 24 labels a page.
+// report engine reads from those files (bench/run.sh: the shipped layouts over the list the
+// print hand-off wrote); its anchor, in the same run, is a plain program reading the columns
+// the template names from the data file and sorting them, plus one page painted into an image
+// of the size the window shows it at. Otherwise a label report of its own (10,000 labels, 3 x 8
+// on A4), whose anchor is that one page painted.
 
 #include "BenchMain.h"
 #include "BenchReport.h"
 #include "ChildRun.h"
 #include "LabelSheetReport.h"
+#include "PlainAnchor.h"
 #include "ProcessUsage.h"
 
 #include "quorrel/preview/PageView.h"
@@ -42,7 +45,8 @@ using ChildRun::Figures;
 
 namespace {
 
-constexpr double kFirstPageGoalMs = 100;
+constexpr double kFirstPageGoalMs = 100;    // the benchmark's own label report
+constexpr double kFirstPageGoalRatio = 1.5; // a template's report, against the plain program
 constexpr double kMemoryGoalMb = 60;
 
 /// Waits until the page in the middle of the view is wholly on the screen.
@@ -168,6 +172,14 @@ int runPreviewTask(int argc, char** argv)
         figures[QStringLiteral("anchor_paint_ms")] = BenchReport::median(paints);
         window.reject();
     }
+    if (parser.isSet(QStringLiteral("template"))) {
+        // The anchor's other part: what a plain program reads and sorts before its first page.
+        const PlainAnchor::Plan plan = PlainAnchor::planFor(parser.value(QStringLiteral("template")));
+        QList<double> reads;
+        for (int i = 0; i < 3; ++i)
+            reads << PlainAnchor::readAndSort(parser.value(QStringLiteral("data")), plan) * 1000;
+        figures[QStringLiteral("anchor_read_sort_ms")] = BenchReport::median(reads);
+    }
     ChildRun::report(figures);
     return 0;
 }
@@ -184,18 +196,21 @@ int runBenchmarks(const QCommandLineParser& parser)
     QProcessEnvironment offscreen;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    QList<double> open, first, anchor, memory;
+    QList<double> open, first, paint, readSort, memory;
     double pages = 0;
     for (int i = 0; i < repeat; ++i) {
         const Figures figures = ChildRun::run(args, offscreen);
         open << figures.value(QStringLiteral("open_ms"));
         first << figures.value(QStringLiteral("first_page_ms"));
-        anchor << figures.value(QStringLiteral("anchor_paint_ms"));
+        paint << figures.value(QStringLiteral("anchor_paint_ms"));
+        readSort << figures.value(QStringLiteral("anchor_read_sort_ms"));
         memory << figures.value(QStringLiteral("peak_over_mb"));
         pages = figures.value(QStringLiteral("pages"));
     }
     const double firstMs = BenchReport::median(first);
-    const double anchorMs = BenchReport::median(anchor);
+    const double paintMs = BenchReport::median(paint);
+    const double readSortMs = BenchReport::median(readSort);
+    const double anchorMs = paintMs + readSortMs;
     const double memoryMb = BenchReport::median(memory);
     line(QStringLiteral("preview: %1, %2 pages, median of %3 runs (%4)")
              .arg(parser.isSet(QStringLiteral("template"))
@@ -207,11 +222,23 @@ int runBenchmarks(const QCommandLineParser& parser)
              .arg(QStringLiteral("offscreen")));
     line(QStringLiteral("  report opened in                 %1")
              .arg(BenchReport::milliseconds(BenchReport::median(open) / 1000)));
-    line(QStringLiteral("  first page on screen             %1   %2")
-             .arg(BenchReport::milliseconds(firstMs / 1000), BenchReport::goal(firstMs, kFirstPageGoalMs)));
-    line(QStringLiteral("  anchor: one page into an image on a new thread %1   first page / anchor %2")
-             .arg(BenchReport::milliseconds(anchorMs / 1000),
-                  BenchReport::ratio(firstMs / std::max(anchorMs, 0.001))));
+    const double ratio = firstMs / std::max(anchorMs, 0.001);
+    if (parser.isSet(QStringLiteral("template"))) {
+        line(QStringLiteral("  first page on screen             %1")
+                 .arg(BenchReport::milliseconds(firstMs / 1000)));
+        line(QStringLiteral("  anchor: a plain program reading the template's columns and sorting %1"
+                            " + one page into an image %2 = %3")
+                 .arg(BenchReport::milliseconds(readSortMs / 1000), BenchReport::milliseconds(paintMs / 1000),
+                      BenchReport::milliseconds(anchorMs / 1000)));
+        line(QStringLiteral("  first page / anchor              %1   %2")
+                 .arg(BenchReport::ratio(ratio), BenchReport::goal(ratio, kFirstPageGoalRatio)));
+    } else {
+        line(QStringLiteral("  first page on screen             %1   %2")
+                 .arg(BenchReport::milliseconds(firstMs / 1000),
+                      BenchReport::goal(firstMs, kFirstPageGoalMs)));
+        line(QStringLiteral("  anchor: one page into an image on a new thread %1   first page / anchor %2")
+                 .arg(BenchReport::milliseconds(anchorMs / 1000), BenchReport::ratio(ratio)));
+    }
     line(QStringLiteral("  peak memory over the program's   %1 MB   %2")
              .arg(memoryMb, 0, 'f', 1)
              .arg(BenchReport::goal(memoryMb, kMemoryGoalMb)));

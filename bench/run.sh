@@ -7,7 +7,8 @@
 #                           only, never printed, and stops the server by its process id at the end)
 #   further options: --count N (customers, default 100000), --repeat N (runs per fetch and of
 #                    the grid, default 3), --updates N (single updates to time, and the grid's
-#                    tick-and-leave clicks, default 1000)
+#                    tick-and-leave clicks, default 1000), --layouts N,N (shipped layouts for
+#                    layouts_bench and the previews over them, default 0,1,3)
 #
 # It builds into build-bench/ (Release), makes the demo database once and keeps it in
 # build-bench/bench-data/ (delete it to make a new one), then runs build-bench/bench/fetch_bench
@@ -15,7 +16,10 @@
 # (the grid on the embedded engine only, a scratch copy of the database each run),
 # build-bench/bench/print_bench (saving the list to temp.cds, and the print button),
 # build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine) and
-# build-bench/bench/preview_bench (the report preview over 10,000 labels; no database), and
+# build-bench/bench/preview_bench (the report preview over 10,000 labels; no database),
+# build-bench/bench/layouts/layouts_bench (the shipped layouts over every customer: the click on
+# "列印" to the first page in the real previewer, and whole PDF jobs through quorrel-render),
+# preview_bench again on each of those layouts over the list that click wrote, and
 # with --server build-bench/bench/desks_bench: 20 desks writing back at once. Figures vary
 # with the machine's load: run it on a quiet machine.
 set -euo pipefail
@@ -26,12 +30,14 @@ with_server=false
 count=100000
 repeat=3
 updates=1000
+layouts=0,1,3
 while [ $# -gt 0 ]; do
     case "$1" in
     --server) with_server=true ;;
     --count) count=$2; shift ;;
     --repeat) repeat=$2; shift ;;
     --updates) updates=$2; shift ;;
+    --layouts) layouts=$2; shift ;;
     *)
         echo "bench: unknown option $1 (see the top of bench/run.sh)" >&2
         exit 2
@@ -72,6 +78,9 @@ if [ -f bench/preview_bench.cpp ]; then
 fi
 if [ -f bench/print_bench.cpp ]; then
     targets+=(print_bench)
+fi
+if [ -f bench/layouts_bench.cpp ]; then
+    targets+=(layouts_bench)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
@@ -151,5 +160,22 @@ if [ -x "$build/bench/print_bench" ]; then
     echo
     load
     QT_QPA_PLATFORM=offscreen "$build/bench/print_bench" --database "$database" --repeat "$repeat"
+fi
+if [ -x "$build/bench/layouts/layouts_bench" ]; then
+    # The shipped layouts over every customer: the whole click and whole PDF jobs, then the
+    # preview of each over the list that the click wrote.
+    echo
+    load
+    QT_QPA_PLATFORM=offscreen "$build/bench/layouts/layouts_bench" --database "$database" \
+        --layouts "$layouts" --repeat "$repeat"
+    if [ -x "$build/bench/preview_bench" ]; then
+        for layout in ${layouts//,/ }; do
+            echo
+            load
+            "$build/bench/preview_bench" --template "$build/bench/layouts/rtm/Kovrin$layout.rtm" \
+                --data "$build/bench/layouts/temp.cds" --store "$build/bench/layouts/temp2.cds" \
+                --repeat "$((repeat > 5 ? repeat : 5))"
+        done
+    fi
 fi
 load

@@ -3,9 +3,9 @@
 #include "quorrel/engine/OutputFile.h"
 #include "quorrel/engine/PdfUnicodeMap.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 
 namespace quorrel {
 
@@ -17,12 +17,16 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
     QList<int> run;
     for (int page = first; page <= last; ++page)
         run << page;
-    // The PDF is made in memory: its character map is mended before anything reaches the disk,
-    // and a cancelled or failed run leaves no file behind.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
+    // The PDF is first made in a temporary file, whose character map is mended on its way to the
+    // output; a cancelled or failed run leaves no file behind.
+    QTemporaryFile unfinished;
+    const auto cannotWrite = [&path](const QString& reason) {
+        return Error(QStringLiteral("%1: the PDF file cannot be written (%2)").arg(path, reason));
+    };
+    if (!unfinished.open())
+        throw cannotWrite(unfinished.errorString());
     {
-        QPdfWriter writer(&pdf);
+        QPdfWriter writer(&unfinished);
         writer.setPageLayout(report.pageLayout());
         writer.setTitle(report.title());
         writer.setCreator(QStringLiteral("quorrel"));
@@ -36,7 +40,14 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
         if (!painter.end())
             throw Error(QStringLiteral("%1: the PDF file cannot be written").arg(path));
     }
-    OutputFile::write(path, PdfUnicodeMap::correct(pdf.data()), QStringLiteral("PDF file"));
+    // The text map is mended on the way from the unfinished PDF to the output, a block at a
+    // time, so that a job of a hundred thousand pages takes no more memory than one of ten.
+    if (unfinished.error() != QFileDevice::NoError || !unfinished.flush() || !unfinished.seek(0))
+        throw cannotWrite(unfinished.errorString());
+    OutputFile output(path, QStringLiteral("PDF file"));
+    if (!PdfUnicodeMap::correct(unfinished, output.device()))
+        throw output.failure(output.device().errorString());
+    output.finish();
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "quorrel/engine/PdfUnicodeMap.h"
 
+#include <QBuffer>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -32,8 +34,8 @@ constexpr char16_t supplementRadicals[][2] = {
 
 struct Edit
 {
-    qsizetype position;
-    qsizetype length;
+    qint64 position;
+    qint64 length;
     QByteArray replacement;
 };
 
@@ -176,83 +178,194 @@ char32_t PdfUnicodeMap::ideograph(char32_t codePoint)
     return codePoint;
 }
 
-QByteArray PdfUnicodeMap::correct(const QByteArray& pdf)
+namespace {
+
+constexpr qint64 kBlock = 1 << 20;        // bytes read at a time
+constexpr qint64 kBeforeCmap = 1024;      // "/Length n ... stream" lies just before a CMap
+constexpr qint64 kLargestCmap = 16 << 20; // a larger "CMap" is not one of QPdfWriter's
+constexpr int kXrefEntry = 20;            // "nnnnnnnnnn ggggg n\r\n"
+constexpr int kXrefEntriesAtOnce = 4096;
+
+QByteArray readAt(QIODevice& in, qint64 position, qint64 size)
+{
+    return in.seek(position) ? in.read(size) : QByteArray();
+}
+
+/// Where "begincmap" stands in the file, found block by block.
+QList<qint64> cmapPositions(QIODevice& in)
+{
+    static const QByteArray keyword = "begincmap";
+    QList<qint64> positions;
+    const qint64 size = in.size();
+    for (qint64 block = 0; block < size; block += kBlock) {
+        // Each block reaches into the next by a keyword's length less one, so that none is cut.
+        const QByteArray bytes = readAt(in, block, kBlock + keyword.size() - 1);
+        for (qsizetype at = bytes.indexOf(keyword); at >= 0; at = bytes.indexOf(keyword, at + 1)) {
+            if (at < kBlock)
+                positions << block + at;
+        }
+    }
+    return positions;
+}
+
+/// The edits that mend the CMap stream around begin (its length and its content); the
+/// position after the stream is set to its end. Nothing when it needs none or is not in the
+/// form QPdfWriter writes.
+QList<Edit> cmapEdits(QIODevice& in, qint64 begin, qint64* streamEnd)
+{
+    const qint64 windowStart = std::max<qint64>(0, begin - kBeforeCmap);
+    QByteArray window = readAt(in, windowStart, kBeforeCmap + kBlock);
+    const qsizetype from = qsizetype(begin - windowStart);
+    qsizetype end = window.indexOf("endstream", from);
+    while (end < 0 && window.size() < kLargestCmap && windowStart + window.size() < in.size()) {
+        window += readAt(in, windowStart + window.size(), kBlock);
+        end = window.indexOf("endstream", from);
+    }
+    const qsizetype streamKeyword = window.lastIndexOf("stream\n", from);
+    const qsizetype lengthKey = streamKeyword < 0 ? -1 : window.lastIndexOf("/Length ", streamKeyword);
+    if (end < 0 || streamKeyword < 0 || lengthKey < 0 || streamKeyword - lengthKey > 64)
+        return {};
+    *streamEnd = windowStart + end;
+    const qsizetype contentStart = streamKeyword + 7;
+    const qsizetype numberStart = lengthKey + 8;
+    qsizetype numberEnd = numberStart;
+    while (numberEnd < window.size() && std::isdigit(uchar(window[numberEnd])))
+        ++numberEnd;
+    bool ok = false;
+    const qsizetype length = window.mid(numberStart, numberEnd - numberStart).toLongLong(&ok);
+    if (!ok || contentStart + length > end)
+        return {};
+    const auto fixed = correctedMap(window.mid(contentStart, length));
+    if (!fixed)
+        return {};
+    return {{windowStart + numberStart, numberEnd - numberStart, QByteArray::number(fixed->size())},
+            {windowStart + contentStart, length, *fixed}};
+}
+
+/// The cross-reference table that startxref names: where it starts, where its entries start
+/// and how many there are. Nothing when it is not the single section QPdfWriter writes.
+struct Xref
+{
+    qint64 start = 0;
+    qint64 startNumber = 0; ///< the position of that start's number after "startxref"
+    qint64 entries = 0;
+    int count = 0;
+};
+
+std::optional<Xref> findXref(QIODevice& in)
+{
+    const qint64 size = in.size();
+    const qint64 tailStart = std::max<qint64>(0, size - 1024);
+    const QByteArray tail = readAt(in, tailStart, size - tailStart);
+    const qsizetype startxref = tail.lastIndexOf("startxref");
+    if (startxref < 0)
+        return std::nullopt;
+    Xref xref;
+    bool ok = false;
+    const QByteArray number = tail.mid(startxref + 9).trimmed().split('\n').value(0).trimmed();
+    xref.start = number.toLongLong(&ok);
+    if (!ok || xref.start <= 0 || xref.start >= size)
+        return std::nullopt;
+    xref.startNumber = tailStart + tail.indexOf(number, startxref);
+    const QByteArray head = readAt(in, xref.start, 256);
+    if (!head.startsWith("xref"))
+        return std::nullopt;
+    const qsizetype line = head.indexOf('\n') + 1;
+    const qsizetype headerEnd = head.indexOf('\n', line);
+    if (line <= 0 || headerEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> header = head.mid(line, headerEnd - line).trimmed().split(' ');
+    xref.count = header.size() == 2 ? header[1].toInt(&ok) : 0;
+    if (!ok || xref.count <= 0)
+        return std::nullopt;
+    xref.entries = xref.start + headerEnd + 1;
+    return xref;
+}
+
+/// Copies in from position from to to into out, block by block, making the edits that lie
+/// there (sorted by position).
+bool copyWithEdits(QIODevice& in, QIODevice& out, qint64 from, qint64 to, const QList<Edit>& edits)
+{
+    qint64 at = from;
+    const auto copyUpTo = [&](qint64 end) {
+        while (at < end) {
+            const QByteArray bytes = readAt(in, at, std::min(kBlock, end - at));
+            if (bytes.isEmpty() || out.write(bytes) != bytes.size())
+                return false;
+            at += bytes.size();
+        }
+        return true;
+    };
+    for (const Edit& edit : edits) {
+        if (edit.position < from || edit.position >= to)
+            continue;
+        if (!copyUpTo(edit.position) || out.write(edit.replacement) != edit.replacement.size())
+            return false;
+        at = edit.position + edit.length;
+    }
+    return copyUpTo(to);
+}
+
+} // namespace
+
+bool PdfUnicodeMap::correct(QIODevice& in, QIODevice& out)
 {
     QList<Edit> edits;
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype begin = pdf.indexOf("begincmap", pos);
-        if (begin < 0)
-            break;
-        const qsizetype streamKeyword = pdf.lastIndexOf("stream\n", begin);
-        const qsizetype end = pdf.indexOf("endstream", begin);
-        const qsizetype lengthKey = pdf.lastIndexOf("/Length ", streamKeyword);
-        pos = begin + 9;
-        if (streamKeyword < 0 || end < 0 || lengthKey < 0 || streamKeyword - lengthKey > 64)
+    qint64 streamEnd = 0;
+    for (const qint64 begin : cmapPositions(in)) {
+        if (begin < streamEnd)
             continue;
-        const qsizetype contentStart = streamKeyword + 7;
-        qsizetype numberStart = lengthKey + 8, numberEnd = numberStart;
-        while (numberEnd < pdf.size() && std::isdigit(uchar(pdf[numberEnd])))
-            ++numberEnd;
-        bool ok = false;
-        const qsizetype length = pdf.mid(numberStart, numberEnd - numberStart).toLongLong(&ok);
-        if (!ok || contentStart + length > end)
-            continue;
-        const auto fixed = correctedMap(pdf.mid(contentStart, length));
-        if (!fixed)
-            continue;
-        edits.append({numberStart, numberEnd - numberStart, QByteArray::number(fixed->size())});
-        edits.append({contentStart, length, *fixed});
-        pos = end;
+        edits += cmapEdits(in, begin, &streamEnd);
     }
-    if (edits.isEmpty())
-        return pdf;
+    const std::optional<Xref> xref = edits.isEmpty() ? std::nullopt : findXref(in);
+    if (!xref || edits.constLast().position >= xref->start)
+        return copyWithEdits(in, out, 0, in.size(), {});
 
-    // The cross-reference table: every object's offset moves with the edits before it.
-    const qsizetype startxref = pdf.lastIndexOf("startxref");
-    if (startxref < 0)
-        return pdf;
-    bool ok = false;
-    const qsizetype xref = pdf.mid(startxref + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
-    if (!ok || xref <= 0 || xref >= pdf.size() || !pdf.mid(xref).startsWith("xref"))
-        return pdf;
-    auto moved = [&](qsizetype offset) {
-        qsizetype shifted = offset;
-        for (const Edit& edit : std::as_const(edits)) {
-            if (edit.position < offset)
-                shifted += edit.replacement.size() - edit.length;
-        }
-        return shifted;
-    };
-    qsizetype line = pdf.indexOf('\n', xref) + 1;
-    const qsizetype headerEnd = pdf.indexOf('\n', line);
-    const QList<QByteArray> header = pdf.mid(line, headerEnd - line).trimmed().split(' ');
-    const int count = header.size() == 2 ? header[1].toInt(&ok) : 0;
-    if (!ok || count <= 0)
-        return pdf;
-    line = headerEnd + 1;
-    for (int i = 0; i < count; ++i, line += 20) {
-        if (line + 20 > pdf.size() || pdf[line + 17] != 'n')
-            continue;
-        const qsizetype offset = pdf.mid(line, 10).toLongLong(&ok);
-        if (ok)
-            edits.append({line, 10, QByteArray::number(moved(offset)).rightJustified(10, '0')});
-    }
-    const qsizetype xrefNumber = pdf.indexOf(QByteArray::number(xref), startxref);
-    edits.append({xrefNumber, QByteArray::number(xref).size(), QByteArray::number(moved(xref))});
-
+    // Every object's offset moves by what the edits before it add or take away.
     std::sort(edits.begin(), edits.end(),
               [](const Edit& a, const Edit& b) { return a.position < b.position; });
-    QByteArray result;
-    result.reserve(pdf.size() + 4096);
-    qsizetype copied = 0;
+    QList<qint64> shiftAfter; // the shift of an offset past edits[i]
+    qint64 shift = 0;
     for (const Edit& edit : std::as_const(edits)) {
-        result += pdf.mid(copied, edit.position - copied);
-        result += edit.replacement;
-        copied = edit.position + edit.length;
+        shift += edit.replacement.size() - edit.length;
+        shiftAfter << shift;
     }
-    result += pdf.mid(copied);
-    return result;
+    const auto moved = [&](qint64 offset) {
+        const auto past = std::lower_bound(edits.cbegin(), edits.cend(), offset,
+                                           [](const Edit& edit, qint64 o) { return edit.position < o; });
+        return past == edits.cbegin() ? offset : offset + shiftAfter[past - edits.cbegin() - 1];
+    };
+
+    if (!copyWithEdits(in, out, 0, xref->entries, edits))
+        return false;
+    for (int first = 0; first < xref->count; first += kXrefEntriesAtOnce) {
+        const int n = std::min(kXrefEntriesAtOnce, xref->count - first);
+        QByteArray entries = readAt(in, xref->entries + qint64(first) * kXrefEntry, qint64(n) * kXrefEntry);
+        for (qsizetype line = 0; line + kXrefEntry <= entries.size(); line += kXrefEntry) {
+            if (entries[line + 17] != 'n')
+                continue;
+            bool ok = false;
+            const qint64 offset = entries.mid(line, 10).toLongLong(&ok);
+            if (ok)
+                entries.replace(line, 10, QByteArray::number(moved(offset)).rightJustified(10, '0'));
+        }
+        if (out.write(entries) != entries.size())
+            return false;
+    }
+    const qint64 afterEntries = xref->entries + qint64(xref->count) * kXrefEntry;
+    const QList<Edit> startEdit{
+        {xref->startNumber, QByteArray::number(xref->start).size(), QByteArray::number(moved(xref->start))}};
+    return copyWithEdits(in, out, std::min(afterEntries, in.size()), in.size(), startEdit);
+}
+
+QByteArray PdfUnicodeMap::correct(const QByteArray& pdf)
+{
+    QBuffer in;
+    in.setData(pdf);
+    QBuffer out;
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || !correct(in, out))
+        return pdf;
+    return out.data();
 }
 
 } // namespace quorrel

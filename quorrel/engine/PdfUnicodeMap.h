@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 namespace quorrel {
 
 /// Mends the ToUnicode maps of a PDF written by QPdfWriter. Qt maps each glyph to the first
@@ -13,6 +15,9 @@ public:
     /// The PDF with every ToUnicode entry that names a compatibility radical turned into its
     /// ideograph; the cross-reference table is moved along with any change of length.
     static QByteArray correct(const QByteArray& pdf);
+    /// The same, from the PDF in in (open for reading, seekable) to out, a block at a time: the
+    /// memory it takes does not grow with the file. Returns false when out fails.
+    static bool correct(QIODevice& in, QIODevice& out);
     /// The ideograph for a radical code point (U+2E80-U+2FDF), or the code point itself.
     static char32_t ideograph(char32_t codePoint);
 };

@@ -524,6 +524,45 @@ private slots:
         QCOMPARE(pdf.find(s("小生文具行")).size(), 1);
     }
 
+    // The map is mended on the way to the file, a block at a time: every object the
+    // cross-reference table lists is still where it says, on every page, with text that copies
+    // as the ideographs it shows.
+    void mendedPdfKeepsItsCrossReferences()
+    {
+        auto report = open(s(R"json({"kind": "page", "page": {"size": "A6"}, "elements": [
+              {"kind": "text", "x": 10, "y": 10, "width": 80, "height": 10, "text": "一段 ${customer.CUST_ID}",
+               "font": {"family": "Noto Sans CJK TC"}}]})json")
+                               .replace(QStringLiteral("A6"), QStringLiteral("A5")),
+                           sampleCustomers(40));
+        QVERIFY(report);
+        const QString path = m_dir.filePath(QStringLiteral("mended.pdf"));
+        QVERIFY(quorrel::exportPdf(*report, path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        const qsizetype startxref = pdf.lastIndexOf("startxref");
+        QVERIFY(startxref > 0);
+        const qsizetype xref = pdf.mid(startxref + 9).trimmed().split('\n').value(0).toLongLong();
+        QVERIFY(pdf.mid(xref).startsWith("xref\n0 "));
+        qsizetype line = pdf.indexOf('\n', xref + 5) + 1;
+        const int count = pdf.mid(xref + 7, line - xref - 8).toInt();
+        QVERIFY(count > 40);
+        int objects = 0;
+        for (int i = 0; i < count; ++i, line += 20) {
+            if (pdf[line + 17] != 'n')
+                continue;
+            const qsizetype offset = pdf.mid(line, 10).toLongLong();
+            QVERIFY2(pdf.mid(offset).startsWith(QByteArray::number(i) + " 0 obj"),
+                     qPrintable(QStringLiteral("object %1 is not at %2").arg(i).arg(offset)));
+            ++objects;
+        }
+        QCOMPARE(objects, count - 1);
+        const PdfText text = PdfText::read(path);
+        QCOMPARE(text.pageCount, 40);
+        QCOMPARE(text.find(s("一段")).size(), 40);
+        QCOMPARE(text.find(QStringLiteral("C040")).value(0).page, 39);
+    }
+
     void exportHonoursRangeAndCancel()
     {
         auto report = open(s(R"json({"kind": "page", "page": {"size": "A6"}, "elements": [
