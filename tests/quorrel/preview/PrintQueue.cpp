@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -138,7 +141,7 @@ QStringList PrintQueue::takePdfs()
     return fresh;
 }
 
-QList<PrintQueue::Job> PrintQueue::completedJobs() const
+QList<PrintQueue::Job> PrintQueue::jobs() const
 {
     // The scheduler shows job names to their owner only: the request names the test's user.
     const passwd* user = getpwuid(geteuid());
@@ -150,22 +153,26 @@ QList<PrintQueue::Job> PrintQueue::completedJobs() const
                               " ATTR charset attributes-charset utf-8\n"
                               " ATTR naturalLanguage attributes-natural-language en\n"
                               " ATTR uri printer-uri $uri\n ATTR name requesting-user-name %1\n"
-                              " ATTR keyword which-jobs completed\n"
+                              " ATTR keyword which-jobs all\n"
                               " ATTR keyword requested-attributes job-id,job-name,media\n"
-                              " DISPLAY job-name\n DISPLAY media\n}\n")
+                              " DISPLAY job-id\n DISPLAY job-name\n DISPLAY media\n}\n")
                    .arg(QString::fromLocal8Bit(user ? user->pw_name : "root"))
                    .toUtf8());
     file.close();
     const Run listed =
         run(QStringLiteral("ipptool"),
             {QStringLiteral("-c"), QStringLiteral("ipp://localhost/printers/") + m_name, request});
-    QList<Job> jobs;
+    QMap<int, Job> byId; // job-id,job-name,media per line
     const QStringList lines = listed.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines.mid(1)) { // after the heading
-        const int comma = line.lastIndexOf(QLatin1Char(','));
-        if (comma > 0)
-            jobs << Job{line.left(comma), line.mid(comma + 1).trimmed()};
+        const int first = line.indexOf(QLatin1Char(','));
+        const int last = line.lastIndexOf(QLatin1Char(','));
+        if (first > 0 && last > first)
+            byId.insert(line.left(first).toInt(),
+                        Job{line.mid(first + 1, last - first - 1), line.mid(last + 1).trimmed()});
     }
+    QList<Job> jobs = byId.values();
+    std::reverse(jobs.begin(), jobs.end());
     return jobs;
 }
 

@@ -49,8 +49,9 @@ public:
         QString name;  ///< job-name, as the queue shows it
         QString media; ///< the paper asked for
     };
-    /// The finished jobs the scheduler keeps of this queue, newest first.
-    QList<Job> completedJobs() const;
+    /// The jobs the scheduler keeps of this queue, finished or not, newest first: cups-pdf has
+    /// written its file a moment before the scheduler counts the job as completed.
+    QList<Job> jobs() const;
 
 private:
     QString m_name;

@@ -203,7 +203,7 @@ private slots:
         for (const QString& name : std::as_const(m_names))
             QVERIFY2(text.contains(name), qPrintable(name + QStringLiteral(" is not printed: ") + text));
 
-        const QList<PrintQueue::Job> jobs = printer.completedJobs();
+        const QList<PrintQueue::Job> jobs = printer.jobs();
         QVERIFY(!jobs.isEmpty());
         QCOMPARE(jobs.first().name, jobName);
         QCOMPARE(jobs.first().media, media);
@@ -260,7 +260,7 @@ private slots:
         const PdfLayout pdf(pdfs.first());
         QVERIFY(std::abs(pdf.pageSize(0).width() / PointMm - sheetPt.width()) <= 1);
         QVERIFY(std::abs(pdf.pageSize(0).height() / PointMm - sheetPt.height()) <= 1);
-        QCOMPARE(m_office->completedJobs().value(0).media, media);
+        QCOMPARE(m_office->jobs().value(0).media, media);
     }
 
     void calibrationMovesInkOnItsPrinterOnly()

@@ -1,3 +1,4 @@
+#include "LayoutFixtures.h"
 #include "ModalAnswerer.h"
 #include "core/Big5Codec.h"
 
@@ -128,7 +129,8 @@ private slots:
                            QStringLiteral("/qtbase_zh_TW.qm")))
             QSKIP("Qt's Traditional Chinese translation is not installed (Debian: qt6-translations-l10n)");
         LibraryFolder folder;
-        // No data files: the preview shows the store's parts of the labels, enough to print.
+        // The store's record and no customers: the labels' fixed parts, enough to print.
+        QCOMPARE(LayoutFixtures::store().write(folder.dir.filePath(QStringLiteral("temp2.cds"))), QString());
         folder.write(QStringLiteral("rpttemp.ini"),
                      LibraryFolder::big5(
                          QStringLiteral("[rpttemp]\r\npath=%1/rtm/Kovrin1.rtm\r\ntempfile=%2/temp.cds\r\n"
