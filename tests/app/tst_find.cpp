@@ -2,6 +2,7 @@
 // a real database (through a Firebird server when KOVRIN_TEST_SERVER names one).
 
 #include "CustomerTables.h"
+#include "FixedScreen.h"
 #include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
@@ -470,14 +471,8 @@ int main(int argc, char** argv)
     // A desktop of a known size, too small for the box beside the window: it goes over the
     // window, and must keep off the current row.
     QTemporaryDir screens;
-    const QString config = screens.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!useFixedScreen(screens))
         return 2;
-    file.write(
-        R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     kovrin::Application app(argc, argv);
     TestFind test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,4 +1,5 @@
 #include "CustomerTables.h"
+#include "FixedScreen.h"
 #include "ModalAnswerer.h"
 #include "ProgramFolder.h"
 #include "TestDatabase.h"
@@ -361,14 +362,8 @@ int main(int argc, char** argv)
 {
     // A desktop of a known size, so that the window's first place can be checked in figures.
     QTemporaryDir screens;
-    const QString config = screens.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!useFixedScreen(screens))
         return 2;
-    file.write(
-        R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     kovrin::Application app(argc, argv);
     TestWindow test;
     QTEST_SET_MAIN_SOURCE_PATH
