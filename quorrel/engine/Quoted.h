@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/ShownPath.h"
+
 #include <QString>
 
 namespace quorrel {
@@ -14,5 +16,8 @@ inline QString quoted(const QString& text, qsizetype most = 200)
     const qsizetype cut = text.at(most - 1).isHighSurrogate() ? most - 1 : most;
     return QLatin1Char('"') + text.left(cut) + QStringLiteral("…\"");
 }
+
+/// A file's path for a message, shortened in its middle when huge (the data layer's rule).
+using exchange::shownPath;
 
 } // namespace quorrel
