@@ -1,6 +1,6 @@
 #include "exchange/ExchangeReader.h"
 #include "exchange/InputFile.h"
-#include "exchange/ShownPath.h"
+#include "exchange/Quoted.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,14 +37,14 @@ QString columnText(sqlite3_stmt* statement, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
-// SQLite's file header says in bytes 18 and 19 whether the file is in WAL mode (2).
+// SQLite reads a file through a -wal when byte 19 of its header (the read version) is 2.
 bool isWalMode(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray header = file.read(20);
-    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+    return header.size() == 20 && header[19] == 2;
 }
 
 QByteArray uriOf(const QString& path, const char* query = "")
@@ -175,9 +175,10 @@ void ExchangeReader::readFields()
         if (field.name.isEmpty())
             fail(QStringLiteral("is damaged: field %1 has no name").arg(position));
         if (seen.contains(field.name.toUpper()))
-            fail(QStringLiteral("is damaged: field \"%1\" appears twice").arg(field.name));
+            fail(QStringLiteral("is damaged: field %1 appears twice").arg(quoted(field.name)));
         if (!kindFromName(kind, &field.kind))
-            fail(QStringLiteral("is damaged: field \"%1\" has an unknown kind \"%2\"").arg(field.name, kind));
+            fail(QStringLiteral("is damaged: field %1 has an unknown kind %2")
+                     .arg(quoted(field.name), quoted(kind)));
         seen.insert(field.name.toUpper());
         m_fields.append(field);
     }
@@ -202,7 +203,7 @@ void ExchangeReader::readFields()
         fail(QStringLiteral("is damaged: it has no table of rows"));
     for (const FieldInfo& field : std::as_const(m_fields)) {
         if (!columnNames.contains(field.name.toUpper()))
-            fail(QStringLiteral("is damaged: field \"%1\" has no column in the rows").arg(field.name));
+            fail(QStringLiteral("is damaged: field %1 has no column in the rows").arg(quoted(field.name)));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "exchange/InputFile.h"
 
 #include "exchange/ExchangeError.h"
-#include "exchange/ShownPath.h"
+#include "exchange/Quoted.h"
 
 #include <QFile>
 
