@@ -77,6 +77,20 @@ private:
                                          "\r\ntempfile2=temp2.cds\r\n"));
     }
 
+    /// The files a reader of SQLite files may leave beside the data files named in arguments.
+    static QStringList besideDataFiles(const QStringList& arguments)
+    {
+        QStringList found;
+        for (const QString& argument : arguments) {
+            for (const QString& suffix :
+                 {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+                if (argument.endsWith(QLatin1String(".cds")) && QFileInfo::exists(argument + suffix))
+                    found << argument + suffix;
+            }
+        }
+        return found;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -248,20 +262,6 @@ private slots:
                             QStringLiteral("@wal2.cds")} +
                 toPdf)
             << 0 << QString() << false;
-    }
-
-    /// The files a reader of SQLite files may leave beside the data files named in arguments.
-    static QStringList besideDataFiles(const QStringList& arguments)
-    {
-        QStringList found;
-        for (const QString& argument : arguments) {
-            for (const QString& suffix :
-                 {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-                if (argument.endsWith(QLatin1String(".cds")) && QFileInfo::exists(argument + suffix))
-                    found << argument + suffix;
-            }
-        }
-        return found;
     }
 
     void refusesAndSaysWhy()
