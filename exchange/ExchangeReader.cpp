@@ -1,8 +1,11 @@
 #include "exchange/ExchangeReader.h"
 #include "exchange/InputFile.h"
+#include "exchange/Quoted.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -34,6 +37,21 @@ QString columnText(sqlite3_stmt* statement, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
 }
 
+// SQLite reads a file through a -wal when byte 19 of its header (the read version) is 2.
+bool isWalMode(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[19] == 2;
+}
+
+QByteArray uriOf(const QString& path, const char* query = "")
+{
+    return "file:" + path.toUtf8().toPercentEncoding("/") + query;
+}
+
 } // namespace
 
 QString ExchangeRows::value(int row, int column) const
@@ -49,15 +67,15 @@ ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
 {
     // SQLite would wait on a pipe for ever: only a regular file is opened.
     if (const QString refused = InputFile::refusal(path); !refused.isEmpty())
-        throw Error(QStringLiteral("%1: the data file %2").arg(path, refused));
-    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        throw Error(QStringLiteral("%1: the data file %2").arg(shownPath(path), refused));
+    const int opened = sqlite3_open_v2(readOnlyName().constData(), &m_db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     if (opened != SQLITE_OK) {
         const QString reason =
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw Error(QStringLiteral("%1: the data file cannot be opened (%2)").arg(path, reason));
+        throw Error(QStringLiteral("%1: the data file cannot be opened (%2)").arg(shownPath(path), reason));
     }
     // The rows are read once, front to back: a large page cache would only hold memory.
     sqlite3_exec(m_db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
@@ -78,7 +96,31 @@ ExchangeReader::~ExchangeReader()
 
 void ExchangeReader::fail(const QString& what) const
 {
-    throw Error(QStringLiteral("%1: %2").arg(m_path, what));
+    throw Error(QStringLiteral("%1: %2").arg(shownPath(m_path), what));
+}
+
+QByteArray ExchangeReader::readOnlyName()
+{
+    // Reading must leave nothing beside the file. Even a read-only connection to a file in WAL
+    // mode makes its -wal and -shm files and cannot remove them again.
+    if (!isWalMode(m_path))
+        return uriOf(m_path);
+    const QString wal = m_path + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() == 0) // everything committed is in the file itself
+        return uriOf(m_path, "?immutable=1");
+    // Committed rows may wait in the -wal. With its -shm there too (a writer has it open, or
+    // stopped short), SQLite reads them without making anything; else the two are read from
+    // a private copy.
+    if (QFileInfo::exists(m_path + QStringLiteral("-shm")))
+        return uriOf(m_path);
+    m_walCopy = std::make_unique<QTemporaryDir>();
+    const QString copy = m_walCopy->filePath(QStringLiteral("data"));
+    if (!m_walCopy->isValid() || !QFile::copy(m_path, copy) ||
+        !QFile::copy(wal, copy + QStringLiteral("-wal")))
+        throw Error(QStringLiteral("%1: the data file cannot be read (its -wal file cannot be copied "
+                                   "to a temporary folder)")
+                        .arg(shownPath(m_path)));
+    return uriOf(copy);
 }
 
 void ExchangeReader::readHeader()
@@ -133,9 +175,10 @@ void ExchangeReader::readFields()
         if (field.name.isEmpty())
             fail(QStringLiteral("is damaged: field %1 has no name").arg(position));
         if (seen.contains(field.name.toUpper()))
-            fail(QStringLiteral("is damaged: field \"%1\" appears twice").arg(field.name));
+            fail(QStringLiteral("is damaged: field %1 appears twice").arg(quoted(field.name)));
         if (!kindFromName(kind, &field.kind))
-            fail(QStringLiteral("is damaged: field \"%1\" has an unknown kind \"%2\"").arg(field.name, kind));
+            fail(QStringLiteral("is damaged: field %1 has an unknown kind %2")
+                     .arg(quoted(field.name), quoted(kind)));
         seen.insert(field.name.toUpper());
         m_fields.append(field);
     }
@@ -160,7 +203,7 @@ void ExchangeReader::readFields()
         fail(QStringLiteral("is damaged: it has no table of rows"));
     for (const FieldInfo& field : std::as_const(m_fields)) {
         if (!columnNames.contains(field.name.toUpper()))
-            fail(QStringLiteral("is damaged: field \"%1\" has no column in the rows").arg(field.name));
+            fail(QStringLiteral("is damaged: field %1 has no column in the rows").arg(quoted(field.name)));
     }
 }
 

@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+class QTemporaryDir;
 
 namespace exchange {
 
@@ -59,11 +61,14 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
+    /// The name SQLite opens the file by, such that reading writes nothing beside it.
+    QByteArray readOnlyName();
     void readHeader();
     void readFields();
     void reserveFor(ExchangeRows& rows) const;
 
     QString m_path;
+    std::unique_ptr<QTemporaryDir> m_walCopy; ///< a WAL file's private copy, when one is read
     sqlite3* m_db = nullptr;
     QList<FieldInfo> m_fields;
 };

@@ -1,6 +1,7 @@
 #include "exchange/InputFile.h"
 
 #include "exchange/ExchangeError.h"
+#include "exchange/Quoted.h"
 
 #include <QFile>
 
@@ -46,7 +47,9 @@ QString InputFile::refusal(const QString& path)
 
 QByteArray InputFile::read(const QString& path, qint64 maxBytes, const QString& what)
 {
-    auto fail = [&](const QString& why) { return Error(QStringLiteral("%1: %2 %3").arg(path, what, why)); };
+    auto fail = [&](const QString& why) {
+        return Error(QStringLiteral("%1: %2 %3").arg(shownPath(path), what, why));
+    };
     // Without O_NONBLOCK, opening a pipe waits for a writer that never comes.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

@@ -1,5 +1,7 @@
 #include "quorrel/engine/OutputFile.h"
 
+#include "quorrel/engine/Quoted.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -105,7 +107,7 @@ void OutputFile::discard()
 Error OutputFile::failure(const QString& reason) const
 {
     return Error(QStringLiteral("%1: the %2 cannot be written (%3)")
-                     .arg(QDir::toNativeSeparators(m_path), m_what, reason));
+                     .arg(shownPath(QDir::toNativeSeparators(m_path)), m_what, reason));
 }
 
 void OutputFile::finish()

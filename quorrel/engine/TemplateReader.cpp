@@ -2,6 +2,7 @@
 
 #include "exchange/InputFile.h"
 
+#include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/Report.h"
 
 #include <QBuffer>
@@ -34,7 +35,7 @@ public:
 
     [[noreturn]] void fail(const QString& what) const
     {
-        throw Error(m_file + QStringLiteral(": ") +
+        throw Error(shownPath(m_file) + QStringLiteral(": ") +
                     (m_place.isEmpty() ? QString() : m_place + QStringLiteral(": ")) + what);
     }
     const QString& place() const { return m_place; }
@@ -54,7 +55,7 @@ public:
             for (const char* key : keys)
                 known = known || it.key() == QLatin1String(key);
             if (!known)
-                fail(QStringLiteral("unknown key \"%1\"").arg(it.key()));
+                fail(QStringLiteral("unknown key %1").arg(quoted(it.key())));
         }
     }
 
@@ -123,8 +124,8 @@ public:
             names << QLatin1String(c);
             ++index;
         }
-        fail(QStringLiteral("\"%1\" must be one of %2, not \"%3\"")
-                 .arg(QLatin1String(key), names.join(QLatin1String(", ")), text));
+        fail(QStringLiteral("\"%1\" must be one of %2, not %3")
+                 .arg(QLatin1String(key), names.join(QLatin1String(", ")), quoted(text)));
     }
 
     QColor color(const char* key, const QColor& fallback) const
@@ -136,8 +137,8 @@ public:
             return {};
         const QColor c = QColor::fromString(text);
         if (!c.isValid())
-            fail(QStringLiteral("\"%1\" is not a colour: \"%2\" (use a name or #rrggbb)")
-                     .arg(QLatin1String(key), text));
+            fail(QStringLiteral("\"%1\" is not a colour: %2 (use a name or #rrggbb)")
+                     .arg(QLatin1String(key), quoted(text)));
         return c;
     }
 
@@ -270,11 +271,11 @@ QImage readImage(const Reader& r, const Context& context)
     const QFileInfo info(QDir(context.folder), name);
     const QString canonical = info.canonicalFilePath();
     if (QDir::isAbsolutePath(name) || name.contains(QLatin1String("..")))
-        r.fail(QStringLiteral("\"file\" must name a file beside the template, not \"%1\"").arg(name));
+        r.fail(QStringLiteral("\"file\" must name a file beside the template, not %1").arg(quoted(name)));
     if (canonical.isEmpty())
-        r.fail(QStringLiteral("the image \"%1\" does not exist").arg(info.filePath()));
+        r.fail(QStringLiteral("the image %1 does not exist").arg(quoted(shownPath(info.filePath()))));
     if (!canonical.startsWith(folder + QLatin1Char('/')))
-        r.fail(QStringLiteral("\"file\" must name a file beside the template, not \"%1\"").arg(name));
+        r.fail(QStringLiteral("\"file\" must name a file beside the template, not %1").arg(quoted(name)));
     QByteArray bytes;
     try {
         bytes = exchange::InputFile::read(canonical, 256 * 1024 * 1024, QStringLiteral("the image"));
@@ -286,13 +287,13 @@ QImage readImage(const Reader& r, const Context& context)
     // A huge picture is refused rather than taking the memory of the preview.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > 40'000'000)
-        r.fail(QStringLiteral("the image \"%1\" is too large (%2 x %3 pixels)")
-                   .arg(name)
+        r.fail(QStringLiteral("the image %1 is too large (%2 x %3 pixels)")
+                   .arg(quoted(name))
                    .arg(size.width())
                    .arg(size.height()));
     QImage image = reader.read();
     if (image.isNull())
-        r.fail(QStringLiteral("the image \"%1\" cannot be read (%2)").arg(name, reader.errorString()));
+        r.fail(QStringLiteral("the image %1 cannot be read (%2)").arg(quoted(name), reader.errorString()));
     // Premultiplied pixels are what the painter draws without converting on every page.
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                          : QImage::Format_RGB32);
@@ -309,9 +310,9 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             kindIndex = i;
     }
     if (kindIndex < 0)
-        r.fail(QStringLiteral(
-                   "unknown element kind \"%1\" (known: text, vtext, boxes, line, rect, image, barcode)")
-                   .arg(kindName));
+        r.fail(
+            QStringLiteral("unknown element kind %1 (known: text, vtext, boxes, line, rect, image, barcode)")
+                .arg(quoted(kindName)));
     e.kind = Element::Kind(kindIndex);
     e.where = r.place() + QStringLiteral(" (%1)").arg(kindName);
     const Reader x = r.renamed(e.where); // messages name the element's kind beside its place
@@ -469,10 +470,10 @@ QPageLayout readPage(const Reader& root)
             }
         }
         if (!found)
-            r.fail(QStringLiteral(
-                       "unknown paper size \"%1\" (known: A4, A5, B5, Letter, C5, C6, DL, #10; or give "
-                       "\"width\" and \"height\" in mm)")
-                       .arg(name));
+            r.fail(
+                QStringLiteral("unknown paper size %1 (known: A4, A5, B5, Letter, C5, C6, DL, #10; or give "
+                               "\"width\" and \"height\" in mm)")
+                    .arg(quoted(name)));
     } else if (r.has("width") || r.has("height")) {
         const qreal w = r.number("width", 0, 10, MaxMm, true);
         const qreal h = r.number("height", 0, 10, MaxMm, true);
@@ -528,13 +529,13 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path,
         int line = 0, column = 0;
         lineAndColumn(json, parseError.offset, &line, &column);
         throw Error(QStringLiteral("%1: line %2, column %3: %4")
-                        .arg(path)
+                        .arg(shownPath(path))
                         .arg(line)
                         .arg(column)
                         .arg(parseError.errorString()));
     }
     if (!document.isObject())
-        throw Error(QStringLiteral("%1: a template is one object { ... }").arg(path));
+        throw Error(QStringLiteral("%1: a template is one object { ... }").arg(shownPath(path)));
 
     const Reader root(document.object(), path);
     root.allowOnly({"title", "kind", "page", "font", "sort", "grid", "elements", "pageHeader", "detail",

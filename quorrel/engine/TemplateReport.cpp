@@ -1,6 +1,7 @@
 #include "quorrel/engine/TemplateReport.h"
 
 #include "quorrel/engine/ElementPainter.h"
+#include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/TemplateReader.h"
 
 #include <QCollator>
@@ -181,9 +182,9 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
             return -1; // no file: the value is empty
         const int position = file->fieldIndex(name);
         if (position < 0)
-            throw Error(
-                QStringLiteral("the %1 file %2 has no field \"%3\"")
-                    .arg(customer ? QStringLiteral("data") : QStringLiteral("store"), file->path(), name));
+            throw Error(QStringLiteral("the %1 file %2 has no field %3")
+                            .arg(customer ? QStringLiteral("data") : QStringLiteral("store"),
+                                 shownPath(file->path()), quoted(name)));
         QList<int>& columns = customer ? customerColumns : storeColumns;
         int column = int(columns.indexOf(position));
         if (column < 0) {
@@ -207,7 +208,8 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
     if (m_storeFile) {
         bound->store = m_storeFile->readRows(storeColumns);
         if (bound->store.rowCount() == 0)
-            throw Error(QStringLiteral("%1: the store file holds no record").arg(m_storeFile->path()));
+            throw Error(
+                QStringLiteral("%1: the store file holds no record").arg(shownPath(m_storeFile->path())));
     }
 
     const int count = bound->customers.rowCount();

@@ -1,10 +1,13 @@
 #include "quorrel/engine/ValueText.h"
 
 #include "exchange/ExchangeReader.h"
+#include "quorrel/engine/DecimalSum.h"
+#include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/Report.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <limits>
 
 namespace quorrel {
@@ -35,6 +38,7 @@ struct ValueText::Node
     bool omit = false;
     bool hasDefault = false;
     QString defaultText;
+    std::vector<Node> defaultValue; ///< the field of |default:${...}, when the default is one
 };
 
 struct ValueText::Segment
@@ -60,6 +64,9 @@ struct ValueText::Segment
 namespace {
 
 using Node = ValueText::Node;
+
+// A template is outside input: nesting is bounded so that it cannot exhaust the stack.
+constexpr int MaxNesting = 32;
 
 bool isDigit(QChar c)
 {
@@ -91,14 +98,15 @@ public:
         Node node = parseExpression();
         skipSpaces();
         if (m_pos < m_text.size())
-            fail(QStringLiteral("unexpected \"%1\"").arg(m_text.mid(m_pos)));
+            fail(QStringLiteral("unexpected %1").arg(quoted(m_text.mid(m_pos))));
         return node;
     }
 
 private:
     [[noreturn]] void fail(const QString& what) const
     {
-        throw Error(QStringLiteral("in \"${%1}\": %2").arg(m_text, what));
+        throw Error(
+            QStringLiteral("in %1: %2").arg(quoted(QStringLiteral("${") + m_text + QLatin1Char('}')), what));
     }
 
     void skipSpaces()
@@ -123,14 +131,14 @@ private:
         const int start = m_pos;
         while (m_pos < m_text.size()) {
             const QChar c = m_text[m_pos];
-            if (c.isSpace() || QStringView(u".,()|:'").contains(c))
+            if (c.isSpace() || QStringView(u".,()|:'}").contains(c))
                 break;
             ++m_pos;
         }
         return m_text.mid(start, m_pos - start);
     }
 
-    QString quoted()
+    QString quotedText()
     {
         // m_pos is just after the opening quote; '' stands for one quote.
         QString result;
@@ -163,16 +171,21 @@ private:
                 skipSpaces();
                 if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('\'')) {
                     ++m_pos;
-                    node.defaultText = quoted();
+                    node.defaultText = quotedText();
+                } else if (QStringView(m_text).mid(m_pos).startsWith(u"${")) {
+                    // Another field's value: ${x|default:${y}}
+                    m_pos += 2;
+                    node.defaultValue.push_back(nested());
+                    if (!take(QLatin1Char('}')))
+                        fail(QStringLiteral("the field after \"default:\" is not closed with \"}\""));
                 } else {
                     const int start = m_pos;
-                    while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char('|') &&
-                           m_text[m_pos] != QLatin1Char(',') && m_text[m_pos] != QLatin1Char(')'))
+                    while (m_pos < m_text.size() && !QStringView(u"|,)}").contains(m_text[m_pos]))
                         ++m_pos;
                     node.defaultText = m_text.mid(start, m_pos - start).trimmed();
                 }
             } else {
-                fail(QStringLiteral("unknown modifier \"%1\" (known: default:TEXT, omit)").arg(modifier));
+                fail(QStringLiteral("unknown modifier %1 (known: default:TEXT, omit)").arg(quoted(modifier)));
             }
         }
         return node;
@@ -201,7 +214,7 @@ private:
             break;
         }
         if (node.args.size() < least || node.args.size() > most)
-            fail(QStringLiteral("\"%1\" takes %2").arg(word, wanted));
+            fail(QStringLiteral("%1 takes %2").arg(quoted(word), wanted));
     }
 
     Node parsePrimary()
@@ -210,7 +223,7 @@ private:
         Node node;
         if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('\'')) {
             ++m_pos;
-            node.literal = quoted();
+            node.literal = quotedText();
             return node;
         }
         const QString word = name();
@@ -219,13 +232,13 @@ private:
         if (take(QLatin1Char('.'))) {
             const QString field = name();
             if (field.isEmpty())
-                fail(QStringLiteral("\"%1.\" needs a field name").arg(word));
+                fail(QStringLiteral("%1 needs a field name").arg(quoted(word + QLatin1Char('.'))));
             if (word == QLatin1String("customer"))
                 node.kind = Node::Kind::Customer;
             else if (word == QLatin1String("store"))
                 node.kind = Node::Kind::Store;
             else
-                fail(QStringLiteral("unknown source \"%1\" (known: customer, store)").arg(word));
+                fail(QStringLiteral("unknown source %1 (known: customer, store)").arg(quoted(word)));
             node.literal = field;
             node.column = m_resolver(node.kind == Node::Kind::Customer ? ValueText::Source::Customer
                                                                        : ValueText::Source::Store,
@@ -246,18 +259,14 @@ private:
             else if (word == QLatin1String("if"))
                 node.kind = Node::Kind::If;
             else
-                fail(QStringLiteral("unknown function \"%1\" (known: zip, strip_zip, first, sum, differ, if)")
-                         .arg(word));
+                fail(QStringLiteral("unknown function %1 (known: zip, strip_zip, first, sum, differ, if)")
+                         .arg(quoted(word)));
             if (!take(QLatin1Char(')'))) {
-                do {
-                    // A template is outside input: nesting is bounded so that it cannot exhaust the stack.
-                    if (++m_depth > 32)
-                        fail(QStringLiteral("functions are nested too deeply"));
-                    node.args.push_back(parseExpression());
-                    --m_depth;
-                } while (take(QLatin1Char(',')));
+                do
+                    node.args.push_back(nested());
+                while (take(QLatin1Char(',')));
                 if (!take(QLatin1Char(')')))
-                    fail(QStringLiteral("\"%1(\" is not closed with \")\"").arg(word));
+                    fail(QStringLiteral("%1 is not closed with \")\"").arg(quoted(word + QLatin1Char('('))));
             }
             checkArgumentCount(word, node);
             if (node.kind == Node::Kind::Sum && node.args[0].kind != Node::Kind::Customer)
@@ -274,10 +283,19 @@ private:
                 return node;
             }
         }
-        fail(
-            QStringLiteral("unknown value \"%1\" (known: customer.NAME, store.NAME, seq, page, pages, count, "
-                           "date, date_roc)")
-                .arg(word));
+        fail(QStringLiteral("unknown value %1 (known: customer.NAME, store.NAME, seq, page, pages, count, "
+                            "date, date_roc)")
+                 .arg(quoted(word)));
+    }
+
+    /// An expression inside another one (a function's value, a default's field).
+    Node nested()
+    {
+        if (++m_depth > MaxNesting)
+            fail(QStringLiteral("values are nested more than %1 deep").arg(MaxNesting));
+        Node node = parseExpression();
+        --m_depth;
+        return node;
     }
 
     const QString& m_text;
@@ -290,21 +308,25 @@ QString sumOf(const exchange::ExchangeRows* rows, int column)
 {
     if (!rows || column < 0)
         return QStringLiteral("0");
-    // Decimal text is summed digit-exactly through long double, enough for money in a list.
-    long double total = 0;
+    // Decimal and whole numbers come as exact text and add up exactly; a column with
+    // floating-point values ("1e+20") is added as such.
+    DecimalSum exact;
+    double total = 0;
     int decimals = 0;
+    bool allExact = true;
     for (int row = 0; row < rows->rowCount(); ++row) {
         const QString text = rows->value(row, column).trimmed();
         bool ok = false;
         const double value = text.toDouble(&ok);
         if (!ok)
             continue;
+        allExact = exact.add(text) && allExact;
         total += value;
         const int point = int(text.indexOf(QLatin1Char('.')));
         if (point >= 0)
             decimals = std::max(decimals, int(text.size()) - point - 1);
     }
-    return QString::number(double(total), 'f', std::min(decimals, 6));
+    return allExact ? exact.text() : QString::number(total, 'f', std::min(decimals, 6));
 }
 
 QString evaluateNode(const Node& node, const ValueContext& context, bool* omitted)
@@ -373,7 +395,9 @@ QString evaluateNode(const Node& node, const ValueContext& context, bool* omitte
     if (node.kind == Node::Kind::Customer || node.kind == Node::Kind::Store)
         value = value.trimmed(); // fixed-length columns come padded with blanks
     if (value.isEmpty()) {
-        if (node.hasDefault)
+        if (!node.defaultValue.empty())
+            value = evaluateNode(node.defaultValue.front(), context, nullptr);
+        else if (node.hasDefault)
             value = node.defaultText;
         else if (node.omit && omitted)
             *omitted = true;
@@ -385,11 +409,8 @@ bool nodeUsesCustomer(const Node& node)
 {
     if (node.kind == Node::Kind::Customer || node.kind == Node::Kind::Seq)
         return true;
-    for (const Node& arg : node.args) {
-        if (nodeUsesCustomer(arg))
-            return true;
-    }
-    return false;
+    return std::any_of(node.args.cbegin(), node.args.cend(), nodeUsesCustomer) ||
+           std::any_of(node.defaultValue.cbegin(), node.defaultValue.cend(), nodeUsesCustomer);
 }
 
 } // namespace
@@ -406,16 +427,24 @@ ValueText ValueText::parse(const QString& text, const FieldResolver& resolver)
             break;
         }
         literal += text.mid(pos, open - pos);
-        // The field ends at the first } outside a quoted text.
+        // The field ends at its own } outside a quoted text: a field may hold another
+        // (${x|default:${y}}).
         int close = open + 2;
         bool inQuote = false;
-        while (close < text.size() && (inQuote || text[close] != QLatin1Char('}'))) {
-            if (text[close] == QLatin1Char('\''))
+        int depth = 0;
+        for (; close < text.size(); ++close) {
+            const QChar c = text[close];
+            if (c == QLatin1Char('\''))
                 inQuote = !inQuote;
-            ++close;
+            else if (!inQuote && c == QLatin1Char('$') && close + 1 < text.size() &&
+                     text[close + 1] == QLatin1Char('{')) {
+                ++depth;
+                ++close;
+            } else if (!inQuote && c == QLatin1Char('}') && depth-- == 0)
+                break;
         }
         if (close >= text.size())
-            throw Error(QStringLiteral("\"%1\": a field \"${\" is not closed with \"}\"").arg(text));
+            throw Error(QStringLiteral("%1: a field \"${\" is not closed with \"}\"").arg(quoted(text)));
         if (!literal.isEmpty()) {
             Segment segment;
             segment.literal = literal;

@@ -1,6 +1,7 @@
 #include "quorrel/preview/PreviewLauncher.h"
 
 #include "exchange/ExchangeFolder.h"
+#include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/RptTempIni.h"
 #include "quorrel/preview/PreviewWindow.h"
 #include "quorrel/preview/QtDialogTranslation.h"
@@ -43,8 +44,8 @@ void PreviewLauncher::run(const QString& libraryFolder) noexcept
         const Report::Sources sources =
             RptTempIni::read(exchange::ExchangeFolder::of(libraryFolder) + QStringLiteral("rpttemp.ini"));
         if (!QFileInfo::exists(sources.templatePath))
-            throw Error(
-                QStringLiteral("找不到報表範本 %1。").arg(QDir::toNativeSeparators(sources.templatePath)));
+            throw Error(QStringLiteral("找不到報表範本 %1。")
+                            .arg(shownPath(QDir::toNativeSeparators(sources.templatePath))));
         PreviewWindow window(Report::open(sources), parent);
         window.exec();
     } catch (const Error& e) {

@@ -2,6 +2,7 @@
 #include "PictureFolder.h"
 
 #include "quorrel/engine/PdfExport.h"
+#include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/Report.h"
 #include "quorrel/engine/RptTempIni.h"
 
@@ -27,7 +28,7 @@ QList<int> RenderCommand::parsePages(const QString& range, int pageCount)
         const int first = ends.value(0).trimmed().toInt(&ok1);
         const int last = ends.size() == 2 ? ends[1].trimmed().toInt(&ok2) : first;
         if (!ok1 || (ends.size() == 2 && !ok2) || ends.size() > 2 || first < 1 || last < first)
-            throw Error(QStringLiteral("--pages: \"%1\" is not a page range such as 1-3,5").arg(range));
+            throw Error(QStringLiteral("--pages: %1 is not a page range such as 1-3,5").arg(quoted(range)));
         if (last > pageCount)
             throw Error(QStringLiteral("--pages: the report has %1 pages, not %2").arg(pageCount).arg(last));
         for (int page = first; page <= last; ++page)
@@ -64,8 +65,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
                 bool ok = false;
                 const int n = text.toInt(&ok);
                 if (!ok || n < min || n > max)
-                    throw Error(QStringLiteral("%1: \"%2\" must be a number from %3 to %4")
-                                    .arg(option, text)
+                    throw Error(QStringLiteral("%1: %2 must be a number from %3 to %4")
+                                    .arg(option, quoted(text))
                                     .arg(min)
                                     .arg(max));
                 return n;
@@ -90,7 +91,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
             } else if (option == QLatin1String("--pages"))
                 pagesText = value();
             else
-                throw Error(QStringLiteral("unknown option \"%1\"\n%2").arg(option, QLatin1String(usage)));
+                throw Error(
+                    QStringLiteral("unknown option %1\n%2").arg(quoted(option), QLatin1String(usage)));
         }
         if (pdf.isEmpty() == png.isEmpty())
             throw Error(
@@ -132,9 +134,13 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
         // A PDF holds one run of pages.
         if (!pdf.isEmpty() && !pages.isEmpty() && pages.last() - pages.first() + 1 != pages.size())
             throw Error(QStringLiteral("--pages: a PDF takes one run of pages such as 2-5"));
-        if (!report->hasCustomerData())
-            errors << "quorrel-render: " << sources.dataPath
-                   << ": no data file; only the store's parts are printed" << Qt::endl;
+        if (sources.dataPath.isEmpty())
+            errors << "quorrel-render: no customer file given (--data FILE, or tempfile in --ini); "
+                      "only the store's parts are printed"
+                   << Qt::endl;
+        else if (!report->hasCustomerData())
+            errors << "quorrel-render: " << shownPath(sources.dataPath)
+                   << ": the customer file does not exist; only the store's parts are printed" << Qt::endl;
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return BadInput;
@@ -157,7 +163,7 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
             exportPdf(*report, pdf, options);
         } else {
             if (!QDir().mkpath(png))
-                throw Error(QStringLiteral("%1: the folder cannot be made").arg(png));
+                throw Error(QStringLiteral("%1: the folder cannot be made").arg(shownPath(png)));
             PictureFolder pictures(png, report->pageLayout().fullRectPoints().size(), dpi);
             paintPages(*report, pictures, pages, PaintOptions{false, {}, 1.0, warn});
         }

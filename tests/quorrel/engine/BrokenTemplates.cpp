@@ -115,6 +115,10 @@ QList<BrokenTemplate> brokenTemplates()
         << withElement(("{\"kind\": \"text\", \"x\": 1, \"y\": 1, \"width\": 9, \"height\": 9, \"text\": \"" +
                         nested + "\"}")
                            .constData())
-        << QStringLiteral("functions are nested too deeply");
+        << QStringLiteral("values are nested more than 32 deep");
+    add("field after default: not closed")
+        << withElement(
+               R"j({"kind": "text", "x": 1, "y": 1, "width": 9, "height": 9, "text": "${seq|default:${page x}}"})j")
+        << QStringLiteral("the field after \"default:\" is not closed with \"}\"");
     return list;
 }

@@ -5,6 +5,7 @@
 #include "exchange/ExchangeFormat.h"
 
 #include <QDebug>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -26,6 +27,33 @@ bool DataFile::write(const QString& path) const
     const bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
                     sqlite3_exec(db, mark.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
+    return ok;
+}
+
+bool DataFile::makeWal(const QString& path, int pendingRows, bool withShm)
+{
+    sqlite3* db = nullptr;
+    auto run = [&db](const char* sql) {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK && run("PRAGMA journal_mode = WAL") &&
+              run("PRAGMA wal_autocheckpoint = 0");
+    for (int i = 0; ok && i < pendingRows; ++i)
+        ok = run("INSERT INTO rows SELECT * FROM rows WHERE rowid = 1");
+    // Closing moves the rows into the file and removes the -wal: they are copied first.
+    QStringList kept{path, path + QStringLiteral("-wal")};
+    if (withShm)
+        kept << path + QStringLiteral("-shm");
+    if (pendingRows > 0) {
+        for (const QString& file : std::as_const(kept))
+            ok = ok && QFile::copy(file, file + QStringLiteral(".kept"));
+    }
+    sqlite3_close(db);
+    if (pendingRows > 0) {
+        for (const QString& file : std::as_const(kept))
+            ok = ok && (!QFile::exists(file) || QFile::remove(file)) &&
+                 QFile::rename(file + QStringLiteral(".kept"), file);
+    }
     return ok;
 }
 

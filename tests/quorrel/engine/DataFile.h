@@ -19,6 +19,11 @@ struct DataFile
     /// Writes the file; a failure fails the calling test through QVERIFY in the caller.
     bool write(const QString& path) const;
 
+    /// Turns the written file at path into WAL mode. With pendingRows, that many more copies of
+    /// its first row wait committed in a -wal beside it, as a writer that stopped short leaves
+    /// them (withShm: its -shm too).
+    static bool makeWal(const QString& path, int pendingRows = 0, bool withShm = false);
+
     /// A customer file with the columns the tests' templates read.
     static DataFile customers(const QList<QStringList>& values);
     /// A store file of one row: Field0 .. Field<n-1>.

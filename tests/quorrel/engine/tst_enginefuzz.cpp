@@ -57,7 +57,9 @@ const QList<QByteArray> fragments = {"${",
                                      "\"text\": \"（一）、12-3號…\"",
                                      "\"count\": 1000",
                                      "\"order\": \"columns\"",
-                                     "\"giveWay\": 1"};
+                                     "\"giveWay\": 1",
+                                     "${customer.CON_MAN|default:${store.Field1|default:${'}'}}}",
+                                     "${first(first(first(first(first(first(first(first(first(seq)))))))))}"};
 
 QByteArray mutate(QByteArray input, QRandomGenerator& random)
 {
@@ -235,16 +237,23 @@ private slots:
 
     void dataFilesGiveAnErrorOrTheirRows()
     {
-        QFile original(m_data);
-        QVERIFY(original.open(QIODevice::ReadOnly));
-        const QByteArray seed = original.readAll();
+        // The file as written, and in WAL mode: a reader must leave nothing beside either.
+        QList<QByteArray> seeds;
+        const QString wal = m_dir.filePath(QStringLiteral("wal.cds"));
+        QVERIFY(QFile::copy(m_data, wal));
+        QVERIFY(DataFile::makeWal(wal));
+        for (const QString& name : {m_data, wal}) {
+            QFile original(name);
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            seeds << original.readAll();
+        }
         QRandomGenerator random(1215);
         QElapsedTimer timer;
         timer.start();
         int read = 0, refused = 0;
         const QString path = m_dir.filePath(QStringLiteral("fuzz.cds"));
         for (int round = 0; round < DataFileRounds && timer.elapsed() < TimeLimitMs; ++round) {
-            QByteArray bytes = seed;
+            QByteArray bytes = seeds[round % seeds.size()];
             const int flips = 1 + int(random.bounded(8));
             for (int i = 0; i < flips; ++i) {
                 // Mostly past SQLite's header, where a damaged page is found only when read.
@@ -275,6 +284,9 @@ private slots:
                 ++refused;
             }
         }
+        QCOMPARE(
+            QDir(m_dir.path()).entryList({QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files),
+            QStringList());
         qInfo("%d data files read, %d refused with a message", read, refused);
         QVERIFY(read + refused > 0);
     }

@@ -3,6 +3,7 @@
 #include "exchange/ExchangeReader.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -141,6 +142,36 @@ private slots:
             QCOMPARE(e.message().left(path.size() + 2), path + QStringLiteral(": "));
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
+    }
+
+    void readsAWalFileAndLeavesNothingBesideIt_data()
+    {
+        QTest::addColumn<int>("pendingRows"); ///< committed rows waiting in the -wal
+        QTest::addColumn<bool>("withShm");
+        QTest::newRow("everything in the file") << 0 << false;
+        QTest::newRow("rows waiting in its -wal") << 2 << false;
+        QTest::newRow("rows waiting in its -wal, with its -shm") << 2 << true;
+    }
+
+    void readsAWalFileAndLeavesNothingBesideIt()
+    {
+        QFETCH(int, pendingRows);
+        QFETCH(bool, withShm);
+        const QString folder = m_dir.filePath(QStringLiteral("wal-%1-%2").arg(pendingRows).arg(withShm));
+        QVERIFY(QDir().mkpath(folder));
+        // A name that a file: URI must escape.
+        const QString path = folder + QStringLiteral("/temp #1 ?100%.cds");
+        QVERIFY(DataFile::customers({{QStringLiteral("C001"), QStringLiteral("高雄五金行")}}).write(path));
+        QVERIFY(DataFile::makeWal(path, pendingRows, withShm));
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(before.size(), 1 + (pendingRows > 0 ? 1 : 0) + (withShm ? 1 : 0));
+        {
+            ExchangeReader reader(path);
+            const exchange::ExchangeRows rows = reader.readRows({1});
+            QCOMPARE(rows.rowCount(), 1 + pendingRows);
+            QCOMPARE(rows.value(pendingRows, 0), QStringLiteral("高雄五金行"));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
     }
 
     void readsManyRowsCompactly()

@@ -4,6 +4,7 @@
 #include "TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,6 +46,49 @@ private:
         if (mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit &&
             mount.exitCode() == 0)
             m_smallDisk = folder;
+    }
+
+    /// Inputs far larger than any a person writes.
+    void addHugeInputs()
+    {
+        const QByteArray keys = "\r\ntempfile=temp.cds\r\ntempfile2=temp2.cds\r\n";
+        m_files.insert(QStringLiteral("@hugeini"),
+                       writeTextFile(file(QStringLiteral("huge.ini")),
+                                     "[rpttemp]\r\npath=" + QByteArray(10 * 1024 * 1024, 'x') + keys));
+        m_files.insert(QStringLiteral("@longpathini"),
+                       writeTextFile(file(QStringLiteral("long-path.ini")),
+                                     "[rpttemp]\r\npath=" + QByteArray(200 * 1024, 'x') + keys));
+        const QByteArray deep =
+            "${" + QByteArray("first(").repeated(100000) + "seq" + QByteArray(")").repeated(100000) + "}";
+        m_files.insert(
+            QStringLiteral("@deep"),
+            writeTextFile(file(QStringLiteral("deep.rtm")),
+                          "{\"kind\": \"page\", \"elements\": [{\"kind\": \"text\", \"x\": 1, \"y\": 1, "
+                          "\"width\": 50, \"height\": 9, \"text\": \"" +
+                              deep + "\"}]}"));
+        // tempfile written in UTF-8, as an editor saves it; read as Big5 it names another folder.
+        const QString chineseFolder = file(QStringLiteral("門市"));
+        QVERIFY(QDir().mkpath(chineseFolder));
+        QVERIFY(QFile::copy(file(QStringLiteral("temp.cds")), chineseFolder + QStringLiteral("/temp.cds")));
+        m_files.insert(QStringLiteral("@utf8ini"),
+                       writeTextFile(file(QStringLiteral("utf8.ini")),
+                                     "[rpttemp]\r\npath=labels.rtm\r\ntempfile=" +
+                                         (chineseFolder + QStringLiteral("/temp.cds")).toUtf8() +
+                                         "\r\ntempfile2=temp2.cds\r\n"));
+    }
+
+    /// The files a reader of SQLite files may leave beside the data files named in arguments.
+    static QStringList besideDataFiles(const QStringList& arguments)
+    {
+        QStringList found;
+        for (const QString& argument : arguments) {
+            for (const QString& suffix :
+                 {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+                if (argument.endsWith(QLatin1String(".cds")) && QFileInfo::exists(argument + suffix))
+                    found << argument + suffix;
+            }
+        }
+        return found;
     }
 
 private slots:
@@ -90,6 +134,14 @@ private slots:
                                      "\xEF\xBB\xBF[rpttemp]\r\npath=labels.rtm\r\ntempfile=temp.cds\r\n"
                                      "tempfile2=temp2.cds\r\n"));
         m_files.insert(QStringLiteral("@full"), m_smallDisk + QStringLiteral("/out.pdf"));
+        addHugeInputs();
+        // Data files in WAL mode: everything in the file, and rows waiting in a -wal.
+        for (const int pending : {0, 2}) {
+            const QString name = QStringLiteral("wal%1.cds").arg(pending);
+            QVERIFY(DataFile::customers({{QStringLiteral("C1"), QStringLiteral("王")}}).write(file(name)));
+            QVERIFY(DataFile::makeWal(file(name), pending));
+            m_files.insert(QLatin1Char('@') + name, file(name));
+        }
     }
 
     void cleanupTestCase()
@@ -169,6 +221,47 @@ private slots:
         QTest::newRow("output onto a folder")
             << (report + QStringList{QStringLiteral("--pdf"), QStringLiteral("@folder")}) << 1
             << QStringLiteral("a-folder: the PDF file cannot be written (it is a folder)") << false;
+        QTest::newRow("ini file of 10 MB")
+            << (QStringList{QStringLiteral("--ini"), QStringLiteral("@hugeini")} + toPdf) << 2
+            << QStringLiteral("huge.ini: the file is too large (10485818 bytes; at most 262144)") << false;
+        QTest::newRow("ini file with a path of 200 kB")
+            << (QStringList{QStringLiteral("--ini"), QStringLiteral("@longpathini")} + toPdf) << 2
+            << QStringLiteral("的 path 太長（204800 個字元），不是檔案的路徑：\"xxx") << false;
+        QTest::newRow("expression nested 100,000 deep")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@deep")} + toPdf) << 2
+            << QStringLiteral("values are nested more than 32 deep") << false;
+        QTest::newRow("tempfile written in UTF-8")
+            << (QStringList{QStringLiteral("--ini"), QStringLiteral("@utf8ini")} + toPdf) << 2
+            << QStringLiteral("/temp.cds 不存在（這個路徑是以 UTF-8 寫的，列印設定檔的值應以 Big5 編碼）")
+            << false;
+        QTest::newRow("no customer file given")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"),
+                            QStringLiteral("--store"), QStringLiteral("@store")} +
+                toPdf)
+            << 0
+            << QStringLiteral(
+                   "quorrel-render: no customer file given (--data FILE, or tempfile in --ini); only "
+                   "the store's parts are printed")
+            << false;
+        QTest::newRow("customer file missing")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"), QStringLiteral("--data"),
+                            QStringLiteral("/nope/temp.cds")} +
+                toPdf)
+            << 0
+            << QStringLiteral(
+                   "quorrel-render: /nope/temp.cds: the customer file does not exist; only the store's "
+                   "parts are printed")
+            << false;
+        QTest::newRow("data file in WAL mode")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"), QStringLiteral("--data"),
+                            QStringLiteral("@wal0.cds")} +
+                toPdf)
+            << 0 << QString() << false;
+        QTest::newRow("data file in WAL mode, rows waiting in its -wal")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"), QStringLiteral("--data"),
+                            QStringLiteral("@wal2.cds")} +
+                toPdf)
+            << 0 << QString() << false;
     }
 
     void refusesAndSaysWhy()
@@ -192,9 +285,15 @@ private slots:
         if (!oldFile.isEmpty())
             QCOMPARE(writeTextFile(oldFile, oldOutput), oldFile);
 
+        const QStringList besideBefore = besideDataFiles(arguments);
         const Run run = render(arguments);
-        QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(message), qPrintable(run.errors.left(2000)));
         QCOMPARE(run.exitCode, exitCode);
+        // However large the input, a message quotes a short part of it.
+        for (const QString& line : run.errors.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 1000, qPrintable(line.left(2000)));
+        // Reading leaves nothing beside the data files.
+        QCOMPARE(besideDataFiles(arguments), besideBefore);
         if (exitCode != 0 && !oldFile.isEmpty()) {
             QFile old(oldFile);
             QVERIFY(old.open(QIODevice::ReadOnly));
@@ -207,6 +306,48 @@ private slots:
                          .size(),
                      0);
         }
+    }
+
+    void sumsOfDecimalsAreExact_data()
+    {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<int>("pendingRows"); ///< more copies of the first row waiting in a -wal
+        QTest::addColumn<QString>("total");
+        QTest::newRow("money beyond a double's digits")
+            << QStringList{QStringLiteral("12345678901234.5678"), QStringLiteral("0.0001"),
+                           QStringLiteral("0.0001")}
+            << 0 << QStringLiteral("12345678901234.5680");
+        QTest::newRow("rows waiting in a -wal count")
+            << QStringList{QStringLiteral("0.10"), QStringLiteral("0.20")} << 2 << QStringLiteral("0.50");
+    }
+
+    void sumsOfDecimalsAreExact()
+    {
+        QFETCH(QStringList, amounts);
+        QFETCH(int, pendingRows);
+        QFETCH(QString, total);
+        QList<QStringList> customers;
+        for (const QString& amount : std::as_const(amounts)) {
+            QStringList row(8);
+            row[0] = QStringLiteral("C%1").arg(customers.size() + 1);
+            row[7] = amount; // AMOUNT, a decimal column
+            customers << row;
+        }
+        const QString data = file(QStringLiteral("amounts-%1.cds").arg(pendingRows));
+        QVERIFY(DataFile::customers(customers).write(data));
+        if (pendingRows > 0)
+            QVERIFY(DataFile::makeWal(data, pendingRows));
+        const QString pdf = file(QStringLiteral("sum.pdf"));
+        const Run run =
+            render({QStringLiteral("--template"),
+                    writeTextFile(file(QStringLiteral("sum.rtm")),
+                                  R"j({"kind": "page", "elements": [{"kind": "text", "x": 10, "y": 10,
+                                              "width": 150, "height": 9, "text": "合計 ${sum(customer.AMOUNT)}"}]})j"),
+                    QStringLiteral("--data"), data, QStringLiteral("--pdf"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const PdfText text = PdfText::read(pdf);
+        QVERIFY2(text.error.isEmpty(), qPrintable(text.error));
+        QVERIFY2(text.pageText(0).contains(QStringLiteral("合計 ") + total), qPrintable(text.pageText(0)));
     }
 
     void aLongAddressGivesWayToTheAddressee_data()

@@ -197,6 +197,14 @@ private slots:
             << QStringLiteral("王${if(differ('王', '王'), '', ' 台啟')}") << QStringLiteral("王 台啟");
         QTest::newRow("if: default on the result")
             << QStringLiteral("${if('', 'yes')|default:none}") << QStringLiteral("none");
+        QTest::newRow("default: another field")
+            << QStringLiteral("${''|default:${'王'}}台啟") << QStringLiteral("王台啟");
+        QTest::newRow("default: another field, not needed")
+            << QStringLiteral("${'大同行'|default:${'王'}}") << QStringLiteral("大同行");
+        QTest::newRow("default: fields in a row")
+            << QStringLiteral("${''|default:${''|default:${' '|default:none}}}!") << QStringLiteral(" !");
+        QTest::newRow("default: a field's braces in quotes")
+            << QStringLiteral("${''|default:${'}'}}") << QStringLiteral("}");
     }
 
     void valueFunctions()

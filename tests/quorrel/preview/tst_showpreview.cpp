@@ -89,6 +89,16 @@ private slots:
             << QStringLiteral("[rpttemp]\r\npath=\"{dir}\\rtm\\Kovrin1.rtm\"\r\ntempfile={dir}\\temp."
                               "cds\r\ntempfile2={dir}\\temp2.cds\r\n")
             << QStringLiteral("rtm/Kovrin1.rtm") << QStringList{QStringLiteral("/rtm/Kovrin1.rtm")};
+        // Not a closed customer list: the customers' file is named, not "客戶名單未開啟".
+        QTest::newRow("tempfile in a folder that is not there")
+            << QStringLiteral("[rpttemp]\r\npath={dir}/rtm/Kovrin1.rtm\r\ntempfile={dir}/沒有/temp.cds\r\n"
+                              "tempfile2={dir}/temp2.cds\r\n")
+            << QString() << QStringList{QStringLiteral("客戶名單 "), QStringLiteral("/沒有/temp.cds 不存在")};
+        QTest::newRow("a path of 200 kB")
+            << QStringLiteral(
+                   "[rpttemp]\r\npath={dir}/%1\r\ntempfile={dir}/temp.cds\r\ntempfile2={dir}/temp2.cds\r\n")
+                   .arg(QString(200 * 1024, QLatin1Char('x')))
+            << QString() << QStringList{QStringLiteral("的 path 太長"), QStringLiteral("xxx…")};
     }
     void failureIsShownAndTheCallReturns()
     {
@@ -116,7 +126,9 @@ private slots:
             QCOMPARE(box.caption, QStringLiteral("報表預覽"));
             QCOMPARE(box.icon, QMessageBox::Critical);
             for (const QString& part : std::as_const(expected))
-                QVERIFY2(box.text.contains(part), qPrintable(box.text));
+                QVERIFY2(box.text.contains(part), qPrintable(box.text.left(2000)));
+            // However large the input, the box quotes a short part of it.
+            QVERIFY2(box.text.size() < 1000, qPrintable(box.text.left(2000)));
         }
         QCOMPARE(dlclose(handle), 0);
         // Released: nothing of it stays loaded after the call.
