@@ -163,8 +163,7 @@ QString ElementPainter::paint(QPainter& painter, const Element& element, const Q
         break;
     }
     case Element::Kind::Barcode:
-        paintBarcode(painter, element, box, context);
-        break;
+        return paintBarcode(painter, element, box, context);
     }
     return QString();
 }
@@ -422,33 +421,36 @@ QString ElementPainter::paintBoxes(QPainter& painter, const Element& element, co
         .arg(quoted(characters.mid(element.boxCount).join(QString())));
 }
 
-void ElementPainter::paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
-                                  const ValueContext& context)
+QString ElementPainter::paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
+                                     const ValueContext& context)
 {
-    const QByteArray data = element.lines.front().evaluate(context).toUtf8();
+    const QString value = element.lines.front().evaluate(context);
+    const QByteArray data = value.toUtf8();
     if (data.isEmpty())
-        return;
+        return QString();
     struct SymbolDeleter
     {
         void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
     };
+    const bool qr = element.symbology == Element::Symbology::QrCode;
+    const auto refused = [&](const QString& reason) {
+        return QStringLiteral("no %1 made of %2: %3")
+            .arg(qr ? QStringLiteral("QR code") : QStringLiteral("Code 128 barcode"), quoted(value), reason);
+    };
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol)
-        return;
-    symbol->symbology = element.symbology == Element::Symbology::QrCode ? BARCODE_QRCODE : BARCODE_CODE128;
+        return refused(QStringLiteral("out of memory"));
+    symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
     const int encoded = ZBarcode_Encode_and_Buffer_Vector(
         symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
-    if (encoded >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 ||
-        symbol->vector->height <= 0) {
-        // A value the symbology cannot carry is shown as such rather than as a wrong code.
-        painter.setPen(QPen(Qt::red, 0.2 * U));
-        painter.drawRect(units(box));
-        painter.setFont(makeFont(FontSpec{}, 6));
-        painter.drawText(units(box), Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(symbol->errtxt));
-        return;
-    }
+    // A value the symbology cannot carry leaves the box empty and is told like text that did
+    // not fit: a wrong or half code on the paper would be worse than none.
+    if (encoded >= ZINT_ERROR)
+        return refused(QString::fromUtf8(symbol->errtxt));
+    if (!symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0)
+        return refused(QStringLiteral("the symbol has no size"));
     const zint_vector* vector = symbol->vector;
     qreal sx = box.width() / vector->width;
     qreal sy = box.height() / vector->height;
@@ -464,6 +466,7 @@ void ElementPainter::paintBarcode(QPainter& painter, const Element& element, con
             units(QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy)));
     }
     painter.setBrush(Qt::NoBrush);
+    return QString();
 }
 
 } // namespace quorrel

@@ -135,6 +135,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
         if (!report->hasCustomerData())
             errors << "quorrel-render: " << sources.dataPath
                    << ": no data file; only the store's parts are printed" << Qt::endl;
+        for (const QString& warning : report->dataWarnings())
+            errors << "quorrel-render: warning: " << warning << Qt::endl;
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return BadInput;

@@ -10,7 +10,8 @@
 using quorrel::PreviewWindow;
 using quorrel::Report;
 
-/// The preview tells the operator of lines that the print leaves out or cuts.
+/// The preview tells the operator of lines that the print leaves out or cuts, barcodes that
+/// cannot be made and data files' text that had to be mended.
 class tst_PreviewLosses : public QObject
 {
     Q_OBJECT
@@ -32,17 +33,47 @@ private:
                                 QString(),
                                 QString(),
                                 addresses[i]};
-        DataFile customers = DataFile::customers(rows);
+        return shipped(1, DataFile::customers(rows));
+    }
+
+    // The shipped layout number layout over customers.
+    std::unique_ptr<Report> shipped(int layout, DataFile customers)
+    {
         customers.names << QStringLiteral("FREI_ADD");
         for (QVariantList& row : customers.rows)
             row << QVariant();
         Report::Sources sources;
-        sources.templatePath = QStringLiteral(KOVRIN_PROGRAM_DIR "/rtm/Kovrin1.rtm");
-        sources.dataPath = m_dir.filePath(QStringLiteral("temp%1.cds").arg(addresses.size()));
+        sources.templatePath = QStringLiteral(KOVRIN_PROGRAM_DIR "/rtm/Kovrin%1.rtm").arg(layout);
+        sources.dataPath = m_dir.filePath(QStringLiteral("temp%1.cds").arg(++m_files));
         if (!customers.write(sources.dataPath))
             return nullptr;
         return Report::open(sources);
     }
+
+    // The status line's warning (none when it is hidden), and the list that a click on it shows.
+    static QToolButton* lossWarning(PreviewWindow& window)
+    {
+        for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
+            if (button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    static QString listShownBy(QToolButton* warning)
+    {
+        QString list;
+        ModalAnswerer answerer({[&list](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            list = box->detailedText();
+            box->button(QMessageBox::Close)->click();
+        }});
+        QTest::mouseClick(warning, Qt::LeftButton);
+        return list;
+    }
+
+    int m_files = 0;
 
 private slots:
     void aLineThatDoesNotFitIsShownInTheStatusLine()
@@ -59,11 +90,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        QToolButton* warning = nullptr;
-        for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
-            if (button->isVisible())
-                warning = button;
-        }
+        QToolButton* warning = lossWarning(window);
         QVERIFY(warning);
         QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
 
@@ -84,6 +111,48 @@ private slots:
         QVERIFY2(list.contains(QStringLiteral("簽收")), qPrintable(list));
     }
 
+    void aBarcodeThatCannotBeMadeIsCounted()
+    {
+        // The parcel label's Code 128 cannot carry a customer number in Chinese.
+        std::unique_ptr<Report> report =
+            shipped(5, DataFile::customers({{QStringLiteral("C001"), QStringLiteral("條碼行")},
+                                            {QStringLiteral("北區02"), QStringLiteral("中文編號行")}}));
+        QVERIFY(report);
+        PreviewWindow window(std::move(report));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QToolButton* warning = lossWarning(window);
+        QVERIFY(warning);
+        QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
+        const QString list = listShownBy(warning);
+        QVERIFY2(list.startsWith(QStringLiteral("customer 2 (page 2): elements[")), qPrintable(list));
+        QVERIFY2(list.contains(QStringLiteral("(barcode): no Code 128 barcode made of \"北區02\": ")),
+                 qPrintable(list));
+    }
+
+    void textThatIsNotUtf8IsCountedOnceForItsFile()
+    {
+        // Names kept as blobs by a hand-made file, two of them with a byte that is no UTF-8.
+        DataFile customers = DataFile::customers(
+            {{QStringLiteral("C001")}, {QStringLiteral("C002")}, {QStringLiteral("C003")}});
+        customers.kinds[1] = QStringLiteral("blob");
+        customers.rows[0][1] = QByteArray("\xE7\x8E\x8B\xFF");         // 王 and a bad byte
+        customers.rows[1][1] = QByteArray("\xE5\xA4\xA7\xE6\x98\x8E"); // 大明
+        customers.rows[2][1] = QByteArray("\xC0\xAF");                 // no UTF-8 at all
+        std::unique_ptr<Report> report = shipped(1, customers);
+        QVERIFY(report);
+        PreviewWindow window(std::move(report));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QToolButton* warning = lossWarning(window);
+        QVERIFY(warning);
+        QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
+        const QString list = listShownBy(warning);
+        QVERIFY2(list.contains(QStringLiteral(": 2 values are not UTF-8 text (the first in row 1, field "
+                                              "\"CUST_NAME\")")),
+                 qPrintable(list));
+    }
+
     void everythingFittingShowsNoWarning()
     {
         std::unique_ptr<Report> report = labels({QStringLiteral("100台北市中正區重慶南路一段10號")});
@@ -91,8 +160,7 @@ private slots:
         PreviewWindow window(std::move(report));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>())
-            QVERIFY(!button->isVisible());
+        QVERIFY(!lossWarning(window));
     }
 };
 
