@@ -4,6 +4,7 @@
 #include "quorrel/engine/VerticalText.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -104,6 +105,41 @@ QString lineLoss(int line, const QString& lost, bool whole)
     return QStringLiteral("line %1 %2: %3")
         .arg(line + 1)
         .arg(whole ? QStringLiteral("left out") : QStringLiteral("cut"), quoted(lost.trimmed()));
+}
+
+/// Draws the cells of a vertical column from firstCell down, a cell under the other, each
+/// centred in its cell; the glyphs of one font go in one run, so that a PDF holds the column
+/// as one piece of text in reading order rather than a character a line.
+void drawColumn(QPainter& painter, const QFont& font, const QStringList& column, const QRectF& firstCell)
+{
+    QList<QGlyphRun> runs; // one a font: a cell's character may come from a fallback font
+    for (int i = 0; i < column.size(); ++i) {
+        if (column[i] == QString(QChar(0x3000)))
+            continue; // the blank that stands between a name and its title
+        QTextLayout layout(column[i], font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QRectF cell = firstCell.translated(0, i * firstCell.height());
+        const QPointF offset(cell.left() + (cell.width() - line.naturalTextWidth()) / 2,
+                             cell.top() + (cell.height() - line.height()) / 2);
+        for (const QGlyphRun& glyphs : layout.glyphRuns()) {
+            auto run = std::find_if(runs.begin(), runs.end(),
+                                    [&](const QGlyphRun& r) { return r.rawFont() == glyphs.rawFont(); });
+            if (run == runs.end()) {
+                runs << QGlyphRun();
+                run = runs.end() - 1;
+                run->setRawFont(glyphs.rawFont());
+            }
+            QList<QPointF> positions = run->positions();
+            for (const QPointF& position : glyphs.positions())
+                positions << position + offset;
+            run->setGlyphIndexes(run->glyphIndexes() + glyphs.glyphIndexes());
+            run->setPositions(positions);
+        }
+    }
+    for (const QGlyphRun& run : std::as_const(runs))
+        painter.drawGlyphRun(QPointF(), run);
 }
 
 } // namespace
@@ -369,7 +405,7 @@ QString ElementPainter::paintVerticalText(QPainter& painter, const Element& elem
                    .arg(quoted(cells.remove(QChar(0x3000))));
         columns = columns.mid(0, room);
     }
-    painter.setFont(points == element.font.size ? element.preparedFont : makeFont(element.font, points));
+    const QFont font = points == element.font.size ? element.preparedFont : makeFont(element.font, points);
     painter.setPen(element.color);
     for (int c = 0; c < columns.size(); ++c) {
         const QStringList& column = columns[c];
@@ -380,11 +416,7 @@ QString ElementPainter::paintVerticalText(QPainter& painter, const Element& elem
             y = box.bottom() - height;
         else if (element.align & Qt::AlignVCenter)
             y = box.top() + (box.height() - height) / 2;
-        for (int i = 0; i < column.size(); ++i) {
-            if (column[i] == QString(QChar(0x3000)))
-                continue;
-            painter.drawText(units(QRectF(x, y + i * cell, cell, cell)), Qt::AlignCenter, column[i]);
-        }
+        drawColumn(painter, font, column, units(QRectF(x, y, cell, cell)));
     }
     return lost;
 }
