@@ -4,8 +4,8 @@
 #include "quorrel/engine/VerticalText.h"
 
 #include <QFontDatabase>
-#include <QGlyphRun>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>

@@ -1,10 +1,10 @@
 #include "DataFile.h"
+#include "PdfInk.h"
 #include "PdfText.h"
 #include "RenderRun.h"
 #include "TextFile.h"
 
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,31 +17,6 @@ namespace {
 using Run = RenderRun;
 
 const QByteArray oldOutput = "%PDF-1.4 the earlier good file\n";
-
-/// The dots of page 1 of pdf, drawn at 100 dpi, that are darker than mid-grey within mm.
-int darkDots(const QString& pdf, const QRectF& mm)
-{
-    QTemporaryDir folder;
-    const QString base = folder.filePath(QStringLiteral("page"));
-    QProcess process;
-    process.start(QStringLiteral("pdftoppm"),
-                  {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-l"), QStringLiteral("1"),
-                   QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                   base});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return -1;
-    const QImage image = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-    const qreal dotsPerMm = 100 / 25.4;
-    const QRect dots = QRect(qFloor(mm.left() * dotsPerMm), qFloor(mm.top() * dotsPerMm),
-                             qCeil(mm.width() * dotsPerMm), qCeil(mm.height() * dotsPerMm))
-                           .intersected(image.rect());
-    int dark = 0;
-    for (int y = dots.top(); y <= dots.bottom(); ++y) {
-        for (int x = dots.left(); x <= dots.right(); ++x)
-            dark += image.constScanLine(y)[x] < 128 ? 1 : 0;
-    }
-    return dark;
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "DataFile.h"
+#include "PdfInk.h"
 #include "PdfText.h"
 #include "TextFile.h"
 
@@ -460,13 +461,17 @@ private slots:
         QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
         const qreal em = 12 * MmPerPoint;
         const QString firstColumn = s("高雄市三民區九如一路");
-        // Every character its own cell, one below the other, in the rightmost column.
-        for (int i = 0; i < firstColumn.size(); ++i) {
-            const qreal centre = 10 + (i + 0.5) * em;
-            bool placed = false;
-            for (const PdfWord& word : pdf.find(QString(firstColumn[i])))
-                placed = placed || (near(word.mm.left(), 100 - em) && near(word.mm.center().y(), centre));
-            QVERIFY2(placed, qPrintable(QString(firstColumn[i])));
+        // The rightmost column reads as one line, top to bottom, so that it can be searched.
+        const QList<PdfWord> first = pdf.find(firstColumn);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(near(first[0].mm.left(), 100 - em));
+        QVERIFY(first[0].mm.top() < 10 + em);
+        // Every character its own cell, one below the other; the column breaks after 路.
+        const QString printed = m_dir.filePath(QStringLiteral("out.pdf"));
+        for (int i = 0; i < 14; ++i) {
+            const QRectF cell(100 - em + 0.3, 10 + i * em + 0.3, em - 0.6, em - 0.6);
+            QVERIFY2((darkDots(printed, cell) > 0) == (i < firstColumn.size()),
+                     qPrintable(QString::number(i)));
         }
         // The second column, to the left, starts with the house number.
         const QString secondColumn =
