@@ -143,10 +143,6 @@ std::optional<QByteArray> correctedMap(const QByteArray& cmap,
     const qsizetype bodyEnd = cmap.indexOf("endcmap");
     if (!entries || bodyStart < 0 || bodyEnd < bodyStart)
         return std::nullopt;
-    const auto keep = [&] {
-        if (corrected)
-            *corrected = *entries;
-    };
     bool changed = false;
     for (auto& [glyph, value] : *entries) {
         if (value.size() != 4)
@@ -163,7 +159,8 @@ std::optional<QByteArray> correctedMap(const QByteArray& cmap,
             changed = true;
         }
     }
-    keep();
+    if (corrected)
+        *corrected = *entries;
     if (!changed)
         return std::nullopt;
     QByteArray body = "endcodespacerange\n";
@@ -240,10 +237,10 @@ int objectAround(const QByteArray& window, qsizetype at)
 }
 
 /// The edits that mend the CMap stream around begin (its length and its content); the
-/// position after the stream is set to its end, and glyphs, with the map's object number, to
-/// its entries. Nothing when it needs none or is not in the form QPdfWriter writes.
+/// position after the stream is set to its end, and maps gets its entries under the number of
+/// its object. Nothing when it needs none or is not in the form QPdfWriter writes.
 QList<Edit> cmapEdits(QIODevice& in, qint64 begin, qint64* streamEnd,
-                      QHash<int, PdfColumnText::GlyphText>* glyphs)
+                      QHash<int, PdfColumnText::GlyphText>* maps)
 {
     const qint64 windowStart = std::max<qint64>(0, begin - kBeforeCmap);
     QByteArray window = readAt(in, windowStart, kBeforeCmap + kBlock);
@@ -270,7 +267,7 @@ QList<Edit> cmapEdits(QIODevice& in, qint64 begin, qint64* streamEnd,
     PdfColumnText::GlyphText entries;
     const auto fixed = correctedMap(window.mid(contentStart, length), &entries);
     if (const int object = objectAround(window, streamKeyword); object >= 0)
-        glyphs->insert(object, std::move(entries));
+        maps->insert(object, std::move(entries));
     if (!fixed)
         return {};
     return {{windowStart + numberStart, numberEnd - numberStart, QByteArray::number(fixed->size())},
@@ -319,12 +316,15 @@ QList<Edit> columnEdits(QIODevice& in, const QHash<QByteArray, PdfColumnText::Gl
             continue;
         const int lengthObject = before.mid(dict + 11).split(' ').value(0).toInt();
         const qint64 contentStart = at + key.size();
-        QByteArray rest = readAt(in, contentStart, kBlock);
+        // A page's content is a few kilobytes: read as much, and more only when it is longer.
+        QByteArray rest = readAt(in, contentStart, 16 << 10);
         qsizetype end = rest.indexOf("\nendstream\nendobj\n");
         while (end < 0 && rest.size() < kLargestContent && contentStart + rest.size() < in.size()) {
-            rest += readAt(in, contentStart + rest.size(), kBlock);
+            rest += readAt(in, contentStart + rest.size(), rest.size());
             end = rest.indexOf("\nendstream\nendobj\n");
         }
+        if (end >= 0 && rest.size() < end + 64) // the length's object follows the stream
+            rest += readAt(in, contentStart + rest.size(), 64);
         const QByteArray lengthHead = QByteArray::number(lengthObject) + " 0 obj\n";
         if (end < 0 || lengthObject <= 0 || rest.mid(end + 18, lengthHead.size()) != lengthHead)
             continue;

@@ -4,6 +4,7 @@
 #include "TextFile.h"
 
 #include "quorrel/engine/PageLoop.h"
+#include "quorrel/engine/PdfColumnText.h"
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/Report.h"
 
@@ -532,6 +533,40 @@ private slots:
     // The map is mended on the way to the file, a block at a time: every object the
     // cross-reference table lists is still where it says, on every page, with text that copies
     // as the ideographs it shows.
+    void columnsAreMarkedWithTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("textObject");
+        QTest::addColumn<QByteArray>("text"); ///< the span's text; empty: left as it is
+        const QByteArray head = "BT\n/F8 127 Tf 1 0 0 -1 0 0 Tm\n1953 -710.5 Td <0001> Tj\n";
+        QTest::newRow("column") << head + "0 -127 Td <0002> Tj\n0 -127.25 Td <0003> Tj\nET\n"
+                                << QByteArray("FEFF9AD896C4FE35");
+        QTest::newRow("line") << head + "127 0 Td <0002> Tj\nET\n" << QByteArray();
+        QTest::newRow("glyph without its text") << head + "0 -127 Td <0009> Tj\nET\n" << QByteArray();
+        QTest::newRow("font without a map")
+            << QByteArray("BT\n/F7 127 Tf 1 0 0 -1 0 0 Tm\n0 0 Td <0001> Tj\n0 -127 Td <0002> Tj\nET\n")
+            << QByteArray();
+        QTest::newRow("bold drawn twice")
+            << head + "0 -127 Td <0002> Tj\n1 0 0 -1 0 0 Tm\n/Span << /ActualText <> >> "
+                      "BDC\n0 0 Td <0001> Tj\nEMC\nET\n"
+            << QByteArray();
+    }
+
+    void columnsAreMarkedWithTheirText()
+    {
+        QFETCH(QByteArray, textObject);
+        QFETCH(QByteArray, text);
+        const QHash<QByteArray, quorrel::PdfColumnText::GlyphText> fonts{
+            {"F8", {{1, "9AD8"}, {2, "96C4"}, {3, "FE35"}}}};
+        const QByteArray around = "q\n/CSp cs 0 0 0 scn\n";
+        const auto marked = quorrel::PdfColumnText::marked(around + textObject + "Q\n", fonts);
+        if (text.isEmpty()) {
+            QVERIFY(!marked);
+            return;
+        }
+        QVERIFY(marked);
+        QCOMPARE(*marked, around + "/Span << /ActualText <" + text + "> >> BDC\n" + textObject + "EMC\nQ\n");
+    }
+
     void mendedPdfKeepsItsCrossReferences()
     {
         auto report = open(s(R"json({"kind": "page", "page": {"size": "A6"}, "elements": [

@@ -50,27 +50,39 @@ private:
         return Report::open(sources);
     }
 
-    // The status line's warning (none when it is hidden), and the list that a click on it shows.
-    static QToolButton* lossWarning(PreviewWindow& window)
+    /// What the preview of a report shows: its status line's warning (empty when none is
+    /// shown), and the heading and the list of the box that a click on it opens.
+    struct Shown
     {
+        QString warning, heading, list;
+    };
+
+    static Shown shown(std::unique_ptr<Report> report)
+    {
+        Shown result;
+        if (!report)
+            return result;
+        PreviewWindow window(std::move(report));
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return result;
+        QToolButton* warning = nullptr;
         for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
             if (button->isVisible())
-                return button;
+                warning = button;
         }
-        return nullptr;
-    }
-
-    static QString listShownBy(QToolButton* warning)
-    {
-        QString list;
-        ModalAnswerer answerer({[&list](QWidget* modal) {
+        if (!warning)
+            return result;
+        result.warning = warning->text();
+        ModalAnswerer answerer({[&result](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
-            list = box->detailedText();
+            result.heading = box->text();
+            result.list = box->detailedText();
             box->button(QMessageBox::Close)->click();
         }});
         QTest::mouseClick(warning, Qt::LeftButton);
-        return list;
+        return result;
     }
 
     int m_files = 0;
@@ -83,28 +95,10 @@ private slots:
             "807113高雄市三民區建國二路一段一二三巷四五弄六七號八樓之九（國際貿易大樓東側入口右轉第三部"
             "電梯到達後左手邊最裡面那一間辦公室收件櫃台值班員代為簽收）");
         QCOMPARE(longAddress.size(), 77);
-        std::unique_ptr<Report> report =
-            labels({QStringLiteral("100台北市中正區重慶南路一段10號"), longAddress});
-        QVERIFY(report);
-        PreviewWindow window(std::move(report));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-        QToolButton* warning = lossWarning(window);
-        QVERIFY(warning);
-        QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
-
-        QString list;
-        ModalAnswerer answerer({[&list](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            list = box->detailedText();
-            box->button(QMessageBox::Close)->click();
-        }});
-        QTest::mouseClick(warning, Qt::LeftButton);
-        QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY2(answerer.seen().front().text.contains(QStringLiteral("有 1 處內容")),
-                 qPrintable(answerer.seen().front().text));
+        const Shown preview = shown(labels({QStringLiteral("100台北市中正區重慶南路一段10號"), longAddress}));
+        QCOMPARE(preview.warning, QStringLiteral("⚠ 1 處內容印不下"));
+        QVERIFY2(preview.heading.contains(QStringLiteral("有 1 處內容")), qPrintable(preview.heading));
+        const QString& list = preview.list;
         // The customer sorted after 100台北市 is the second label.
         QVERIFY2(list.startsWith(QStringLiteral("customer 2 (page 1): elements[1] (text): line 2 cut: \"")),
                  qPrintable(list));
@@ -114,17 +108,11 @@ private slots:
     void aBarcodeThatCannotBeMadeIsCounted()
     {
         // The parcel label's Code 128 cannot carry a customer number in Chinese.
-        std::unique_ptr<Report> report =
+        const Shown preview = shown(
             shipped(5, DataFile::customers({{QStringLiteral("C001"), QStringLiteral("條碼行")},
-                                            {QStringLiteral("北區02"), QStringLiteral("中文編號行")}}));
-        QVERIFY(report);
-        PreviewWindow window(std::move(report));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QToolButton* warning = lossWarning(window);
-        QVERIFY(warning);
-        QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
-        const QString list = listShownBy(warning);
+                                            {QStringLiteral("北區02"), QStringLiteral("中文編號行")}})));
+        QCOMPARE(preview.warning, QStringLiteral("⚠ 1 處內容印不下"));
+        const QString& list = preview.list;
         QVERIFY2(list.startsWith(QStringLiteral("customer 2 (page 2): elements[")), qPrintable(list));
         QVERIFY2(list.contains(QStringLiteral("(barcode): no Code 128 barcode made of \"北區02\": ")),
                  qPrintable(list));
@@ -139,15 +127,9 @@ private slots:
         customers.rows[0][1] = QByteArray("\xE7\x8E\x8B\xFF");         // 王 and a bad byte
         customers.rows[1][1] = QByteArray("\xE5\xA4\xA7\xE6\x98\x8E"); // 大明
         customers.rows[2][1] = QByteArray("\xC0\xAF");                 // no UTF-8 at all
-        std::unique_ptr<Report> report = shipped(1, customers);
-        QVERIFY(report);
-        PreviewWindow window(std::move(report));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QToolButton* warning = lossWarning(window);
-        QVERIFY(warning);
-        QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
-        const QString list = listShownBy(warning);
+        const Shown preview = shown(shipped(1, customers));
+        QCOMPARE(preview.warning, QStringLiteral("⚠ 1 處內容印不下"));
+        const QString& list = preview.list;
         QVERIFY2(list.contains(QStringLiteral(": 2 values are not UTF-8 text (the first in row 1, field "
                                               "\"CUST_NAME\")")),
                  qPrintable(list));
@@ -155,12 +137,7 @@ private slots:
 
     void everythingFittingShowsNoWarning()
     {
-        std::unique_ptr<Report> report = labels({QStringLiteral("100台北市中正區重慶南路一段10號")});
-        QVERIFY(report);
-        PreviewWindow window(std::move(report));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(!lossWarning(window));
+        QCOMPARE(shown(labels({QStringLiteral("100台北市中正區重慶南路一段10號")})).warning, QString());
     }
 };
 
