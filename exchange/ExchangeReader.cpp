@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
@@ -243,6 +244,10 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
     }
     Statement statement(raw);
     reserveFor(rows);
+    // Values that are not UTF-8 are kept as they are and read with U+FFFD for what cannot be
+    // decoded; the operator is told once for the file, with the first place.
+    int notUtf8 = 0;
+    QString firstNotUtf8;
     int step;
     while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
         if (rows.m_rowCount == std::numeric_limits<int>::max())
@@ -256,13 +261,23 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
                 rows.m_text +=
                     QByteArray::number(sqlite3_column_double(statement.get(), column), 'g', 15).toStdString();
                 break;
-            case SQLITE_TEXT: {
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
-                rows.m_text.append(text, std::size_t(sqlite3_column_bytes(statement.get(), column)));
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: { // a hand-made file may hold text as a blob
+                const bool blob = sqlite3_column_type(statement.get(), column) == SQLITE_BLOB;
+                const void* value = blob ? sqlite3_column_blob(statement.get(), column)
+                                         : sqlite3_column_text(statement.get(), column);
+                const auto* bytes = static_cast<const char*>(value);
+                const int size = sqlite3_column_bytes(statement.get(), column);
+                if (bytes && size > 0) {
+                    if (!QUtf8StringView(bytes, size).isValidUtf8() && notUtf8++ == 0)
+                        firstNotUtf8 = QStringLiteral("row %1, field %2")
+                                           .arg(rows.m_rowCount + 1)
+                                           .arg(quoted(m_fields[fieldPositions[column]].name));
+                    rows.m_text.append(bytes, std::size_t(size));
+                }
                 break;
             }
-            default: // null, and blobs, which have no text to print
+            default: // null
                 break;
             }
             if (rows.m_text.size() > std::numeric_limits<std::uint32_t>::max())
@@ -274,6 +289,13 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
     if (step != SQLITE_DONE)
         fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
                  .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    if (notUtf8 > 0)
+        rows.m_warning = QStringLiteral("%1: %2 not UTF-8 text (the first in %3); what cannot be read "
+                                        "is printed as \uFFFD")
+                             .arg(shownPath(m_path),
+                                  notUtf8 == 1 ? QStringLiteral("1 value is")
+                                               : QStringLiteral("%1 values are").arg(notUtf8),
+                                  firstNotUtf8);
     // What was reserved and not written was never touched, so it takes no memory; copying the
     // text to fit would.
     return rows;

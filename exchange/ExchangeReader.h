@@ -30,7 +30,10 @@ public:
     int rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columnCount; }
     /// The value of column (an index into the columns read) in row, as text; empty for null.
+    /// Bytes that are not UTF-8 read as U+FFFD.
     QString value(int row, int column) const;
+    /// A warning naming the file when values held bytes that are not UTF-8; empty when none.
+    const QString& warning() const { return m_warning; }
 
 private:
     friend class ExchangeReader;
@@ -38,6 +41,7 @@ private:
     int m_columnCount = 0;
     std::string m_text;
     std::vector<std::uint32_t> m_ends; ///< end of each cell in m_text, row by row
+    QString m_warning;
 };
 
 /// Reads a saved data set (temp.cds, temp2.cds) read-only, refusing a file that is not one of
@@ -57,6 +61,7 @@ public:
     int fieldIndex(const QString& name) const;
 
     /// Every row, with the values of the given field positions as text, in the file's order.
+    /// Text and blob values are read as UTF-8 (the rows' warning() says when some were not).
     ExchangeRows readRows(const QList<int>& fieldPositions) const;
 
 private:

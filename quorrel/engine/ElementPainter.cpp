@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -106,6 +107,41 @@ QString lineLoss(int line, const QString& lost, bool whole)
         .arg(whole ? QStringLiteral("left out") : QStringLiteral("cut"), quoted(lost.trimmed()));
 }
 
+/// Draws the cells of a vertical column from firstCell down, a cell under the other, each
+/// centred in its cell; the glyphs of one font go in one run, so that a PDF holds the column
+/// as one piece of text in reading order rather than a character a line.
+void drawColumn(QPainter& painter, const QFont& font, const QStringList& column, const QRectF& firstCell)
+{
+    QList<QGlyphRun> runs; // one a font: a cell's character may come from a fallback font
+    for (int i = 0; i < column.size(); ++i) {
+        if (column[i] == QString(QChar(0x3000)))
+            continue; // the blank that stands between a name and its title
+        QTextLayout layout(column[i], font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QRectF cell = firstCell.translated(0, i * firstCell.height());
+        const QPointF offset(cell.left() + (cell.width() - line.naturalTextWidth()) / 2,
+                             cell.top() + (cell.height() - line.height()) / 2);
+        for (const QGlyphRun& glyphs : layout.glyphRuns()) {
+            auto run = std::find_if(runs.begin(), runs.end(),
+                                    [&](const QGlyphRun& r) { return r.rawFont() == glyphs.rawFont(); });
+            if (run == runs.end()) {
+                runs << QGlyphRun();
+                run = runs.end() - 1;
+                run->setRawFont(glyphs.rawFont());
+            }
+            QList<QPointF> positions = run->positions();
+            for (const QPointF& position : glyphs.positions())
+                positions << position + offset;
+            run->setGlyphIndexes(run->glyphIndexes() + glyphs.glyphIndexes());
+            run->setPositions(positions);
+        }
+    }
+    for (const QGlyphRun& run : std::as_const(runs))
+        painter.drawGlyphRun(QPointF(), run);
+}
+
 } // namespace
 
 void ElementPainter::prepare(Element& element)
@@ -163,8 +199,7 @@ QString ElementPainter::paint(QPainter& painter, const Element& element, const Q
         break;
     }
     case Element::Kind::Barcode:
-        paintBarcode(painter, element, box, context);
-        break;
+        return paintBarcode(painter, element, box, context);
     }
     return QString();
 }
@@ -370,7 +405,7 @@ QString ElementPainter::paintVerticalText(QPainter& painter, const Element& elem
                    .arg(quoted(cells.remove(QChar(0x3000))));
         columns = columns.mid(0, room);
     }
-    painter.setFont(points == element.font.size ? element.preparedFont : makeFont(element.font, points));
+    const QFont font = points == element.font.size ? element.preparedFont : makeFont(element.font, points);
     painter.setPen(element.color);
     for (int c = 0; c < columns.size(); ++c) {
         const QStringList& column = columns[c];
@@ -381,11 +416,7 @@ QString ElementPainter::paintVerticalText(QPainter& painter, const Element& elem
             y = box.bottom() - height;
         else if (element.align & Qt::AlignVCenter)
             y = box.top() + (box.height() - height) / 2;
-        for (int i = 0; i < column.size(); ++i) {
-            if (column[i] == QString(QChar(0x3000)))
-                continue;
-            painter.drawText(units(QRectF(x, y + i * cell, cell, cell)), Qt::AlignCenter, column[i]);
-        }
+        drawColumn(painter, font, column, units(QRectF(x, y, cell, cell)));
     }
     return lost;
 }
@@ -422,33 +453,36 @@ QString ElementPainter::paintBoxes(QPainter& painter, const Element& element, co
         .arg(quoted(characters.mid(element.boxCount).join(QString())));
 }
 
-void ElementPainter::paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
-                                  const ValueContext& context)
+QString ElementPainter::paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
+                                     const ValueContext& context)
 {
-    const QByteArray data = element.lines.front().evaluate(context).toUtf8();
+    const QString value = element.lines.front().evaluate(context);
+    const QByteArray data = value.toUtf8();
     if (data.isEmpty())
-        return;
+        return QString();
     struct SymbolDeleter
     {
         void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
     };
+    const bool qr = element.symbology == Element::Symbology::QrCode;
+    const auto refused = [&](const QString& reason) {
+        return QStringLiteral("no %1 made of %2: %3")
+            .arg(qr ? QStringLiteral("QR code") : QStringLiteral("Code 128 barcode"), quoted(value), reason);
+    };
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol)
-        return;
-    symbol->symbology = element.symbology == Element::Symbology::QrCode ? BARCODE_QRCODE : BARCODE_CODE128;
+        return refused(QStringLiteral("out of memory"));
+    symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
     const int encoded = ZBarcode_Encode_and_Buffer_Vector(
         symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
-    if (encoded >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 ||
-        symbol->vector->height <= 0) {
-        // A value the symbology cannot carry is shown as such rather than as a wrong code.
-        painter.setPen(QPen(Qt::red, 0.2 * U));
-        painter.drawRect(units(box));
-        painter.setFont(makeFont(FontSpec{}, 6));
-        painter.drawText(units(box), Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(symbol->errtxt));
-        return;
-    }
+    // A value the symbology cannot carry leaves the box empty and is told like text that did
+    // not fit: a wrong or half code on the paper would be worse than none.
+    if (encoded >= ZINT_ERROR)
+        return refused(QString::fromUtf8(symbol->errtxt));
+    if (!symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0)
+        return refused(QStringLiteral("the symbol has no size"));
     const zint_vector* vector = symbol->vector;
     qreal sx = box.width() / vector->width;
     qreal sy = box.height() / vector->height;
@@ -464,6 +498,7 @@ void ElementPainter::paintBarcode(QPainter& painter, const Element& element, con
             units(QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy)));
     }
     painter.setBrush(Qt::NoBrush);
+    return QString();
 }
 
 } // namespace quorrel

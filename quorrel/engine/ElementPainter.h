@@ -23,7 +23,7 @@ public:
     /// Paints element at origin (mm), its values taken from context; guides says whether the
     /// guide layer is shown (the caller leaves out guide elements, this covers box frames).
     /// Nothing is drawn outside the element's box: returns what did not fit and was left out
-    /// or cut, empty when everything fitted.
+    /// or cut, or why a barcode could not be made; empty when everything was drawn.
     static QString paint(QPainter& painter, const Element& element, const QPointF& origin,
                          const ValueContext& context, bool guides);
 
@@ -36,8 +36,8 @@ private:
                                      const ValueContext& context);
     static QString paintBoxes(QPainter& painter, const Element& element, const QRectF& box,
                               const ValueContext& context, bool guides);
-    static void paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
-                             const ValueContext& context);
+    static QString paintBarcode(QPainter& painter, const Element& element, const QRectF& box,
+                                const ValueContext& context);
 };
 
 } // namespace quorrel

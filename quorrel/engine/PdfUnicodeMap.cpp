@@ -1,10 +1,14 @@
 #include "quorrel/engine/PdfUnicodeMap.h"
 
+#include "quorrel/engine/PdfColumnText.h"
+
 #include <QBuffer>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -37,6 +41,12 @@ struct Edit
     qint64 position;
     qint64 length;
     QByteArray replacement;
+    /// Makes a large replacement again when it is written, of madeSize bytes, so that the
+    /// edits of a long job are not all held at once.
+    std::function<QByteArray()> make = {};
+    qint64 madeSize = 0;
+
+    qint64 replacementSize() const { return make ? madeSize : replacement.size(); }
 };
 
 QByteArray hex4(uint value)
@@ -123,8 +133,10 @@ std::optional<std::map<uint, QByteArray>> parseMap(const QByteArray& cmap)
     return entries;
 }
 
-/// The CMap with its entries corrected, or nothing when none needed it.
-std::optional<QByteArray> correctedMap(const QByteArray& cmap)
+/// The CMap with its entries corrected, or nothing when none needed it; entries, when given,
+/// gets the entries as corrected.
+std::optional<QByteArray> correctedMap(const QByteArray& cmap,
+                                       std::map<uint, QByteArray>* corrected = nullptr)
 {
     auto entries = parseMap(cmap);
     const qsizetype bodyStart = cmap.indexOf("endcodespacerange");
@@ -147,6 +159,8 @@ std::optional<QByteArray> correctedMap(const QByteArray& cmap)
             changed = true;
         }
     }
+    if (corrected)
+        *corrected = *entries;
     if (!changed)
         return std::nullopt;
     QByteArray body = "endcodespacerange\n";
@@ -191,10 +205,9 @@ QByteArray readAt(QIODevice& in, qint64 position, qint64 size)
     return in.seek(position) ? in.read(size) : QByteArray();
 }
 
-/// Where "begincmap" stands in the file, found block by block.
-QList<qint64> cmapPositions(QIODevice& in)
+/// Where keyword stands in the file, found block by block.
+QList<qint64> positionsOf(QIODevice& in, const QByteArray& keyword)
 {
-    static const QByteArray keyword = "begincmap";
     QList<qint64> positions;
     const qint64 size = in.size();
     for (qint64 block = 0; block < size; block += kBlock) {
@@ -208,10 +221,26 @@ QList<qint64> cmapPositions(QIODevice& in)
     return positions;
 }
 
+/// The number of the object that holds position at, from "n 0 obj" before it in window; -1
+/// when there is none.
+int objectAround(const QByteArray& window, qsizetype at)
+{
+    const qsizetype obj = window.lastIndexOf(" 0 obj\n", at);
+    if (obj < 0)
+        return -1;
+    qsizetype start = obj;
+    while (start > 0 && std::isdigit(uchar(window[start - 1])))
+        --start;
+    bool ok = false;
+    const int number = window.mid(start, obj - start).toInt(&ok);
+    return ok && (start == 0 || window[start - 1] == '\n') ? number : -1;
+}
+
 /// The edits that mend the CMap stream around begin (its length and its content); the
-/// position after the stream is set to its end. Nothing when it needs none or is not in the
-/// form QPdfWriter writes.
-QList<Edit> cmapEdits(QIODevice& in, qint64 begin, qint64* streamEnd)
+/// position after the stream is set to its end, and maps gets its entries under the number of
+/// its object. Nothing when it needs none or is not in the form QPdfWriter writes.
+QList<Edit> cmapEdits(QIODevice& in, qint64 begin, qint64* streamEnd,
+                      QHash<int, PdfColumnText::GlyphText>* maps)
 {
     const qint64 windowStart = std::max<qint64>(0, begin - kBeforeCmap);
     QByteArray window = readAt(in, windowStart, kBeforeCmap + kBlock);
@@ -235,11 +264,91 @@ QList<Edit> cmapEdits(QIODevice& in, qint64 begin, qint64* streamEnd)
     const qsizetype length = window.mid(numberStart, numberEnd - numberStart).toLongLong(&ok);
     if (!ok || contentStart + length > end)
         return {};
-    const auto fixed = correctedMap(window.mid(contentStart, length));
+    PdfColumnText::GlyphText entries;
+    const auto fixed = correctedMap(window.mid(contentStart, length), &entries);
+    if (const int object = objectAround(window, streamKeyword); object >= 0)
+        maps->insert(object, std::move(entries));
     if (!fixed)
         return {};
     return {{windowStart + numberStart, numberEnd - numberStart, QByteArray::number(fixed->size())},
             {windowStart + contentStart, length, *fixed}};
+}
+
+/// The text maps of the fonts, by their resource name: QPdfWriter names a font "F" and its
+/// object's number ("/F8" is object 8), whose dictionary names its ToUnicode map.
+QHash<QByteArray, PdfColumnText::GlyphText> fontTexts(QIODevice& in,
+                                                      const QHash<int, PdfColumnText::GlyphText>& maps)
+{
+    static const QByteArray key = "/ToUnicode ";
+    QHash<QByteArray, PdfColumnText::GlyphText> fonts;
+    if (maps.isEmpty())
+        return fonts;
+    for (const qint64 at : positionsOf(in, key)) {
+        const qint64 windowStart = std::max<qint64>(0, at - kBeforeCmap);
+        const QByteArray window = readAt(in, windowStart, at - windowStart + 32);
+        const qsizetype keyAt = qsizetype(at - windowStart);
+        const qsizetype dict = window.lastIndexOf(" 0 obj\n", keyAt);
+        if (dict < 0 || !window.mid(dict, keyAt - dict).contains("/Subtype /Type0"))
+            continue;
+        const int font = objectAround(window, keyAt);
+        const int map = window.mid(keyAt + key.size()).split(' ').value(0).toInt();
+        if (font >= 0 && maps.contains(map))
+            fonts.insert("F" + QByteArray::number(font), maps.value(map));
+    }
+    return fonts;
+}
+
+/// The edits that mark the vertical columns of the pages' content streams (PdfColumnText):
+/// each stream's compressed content and the object that holds its length. The new content
+/// is made again when it is written.
+QList<Edit> columnEdits(QIODevice& in, const QHash<QByteArray, PdfColumnText::GlyphText>& fonts)
+{
+    static const QByteArray key = "\n/Filter /FlateDecode\n>>\nstream\n";
+    constexpr qint64 kLargestContent = 64 << 20; // a page's content is far smaller
+    QList<Edit> edits;
+    if (fonts.isEmpty())
+        return edits;
+    for (const qint64 at : positionsOf(in, key)) {
+        // The form QPdfWriter gives a page's content: "<<\n/Length n 0 R" and the filter only.
+        const QByteArray before = readAt(in, std::max<qint64>(0, at - 40), std::min<qint64>(at, 40));
+        const qsizetype dict = before.lastIndexOf("<<\n/Length ");
+        if (dict < 0 || !before.endsWith(" 0 R"))
+            continue;
+        const int lengthObject = before.mid(dict + 11).split(' ').value(0).toInt();
+        const qint64 contentStart = at + key.size();
+        // A page's content is a few kilobytes: read as much, and more only when it is longer.
+        QByteArray rest = readAt(in, contentStart, 16 << 10);
+        qsizetype end = rest.indexOf("\nendstream\nendobj\n");
+        while (end < 0 && rest.size() < kLargestContent && contentStart + rest.size() < in.size()) {
+            rest += readAt(in, contentStart + rest.size(), rest.size());
+            end = rest.indexOf("\nendstream\nendobj\n");
+        }
+        if (end >= 0 && rest.size() < end + 64) // the length's object follows the stream
+            rest += readAt(in, contentStart + rest.size(), 64);
+        const QByteArray lengthHead = QByteArray::number(lengthObject) + " 0 obj\n";
+        if (end < 0 || lengthObject <= 0 || rest.mid(end + 18, lengthHead.size()) != lengthHead)
+            continue;
+        const qsizetype lengthStart = end + 18 + lengthHead.size();
+        const qsizetype lengthEnd = rest.indexOf('\n', lengthStart);
+        if (lengthEnd < 0 || rest.mid(lengthStart, lengthEnd - lengthStart).toLongLong() != end)
+            continue;
+        const auto make = [&in, &fonts, contentStart, size = qint64(end)]() -> QByteArray {
+            // qUncompress and qCompress put the size in 4 bytes before zlib's own stream.
+            const quint32 guess = quint32(std::min<qint64>(size * 8, 1 << 30));
+            QByteArray sized(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                sized[i] = char(guess >> (24 - 8 * i));
+            const QByteArray content = qUncompress(sized + readAt(in, contentStart, size));
+            const auto marked = content.isEmpty() ? std::nullopt : PdfColumnText::marked(content, fonts);
+            return marked ? qCompress(*marked).mid(4) : QByteArray();
+        };
+        const qint64 madeSize = make().size();
+        if (madeSize == 0)
+            continue;
+        edits << Edit{contentStart, end, {}, make, madeSize}
+              << Edit{contentStart + lengthStart, lengthEnd - lengthStart, QByteArray::number(madeSize)};
+    }
+    return edits;
 }
 
 /// The cross-reference table that startxref names: where it starts, where its entries start
@@ -299,7 +408,9 @@ bool copyWithEdits(QIODevice& in, QIODevice& out, qint64 from, qint64 to, const 
     for (const Edit& edit : edits) {
         if (edit.position < from || edit.position >= to)
             continue;
-        if (!copyUpTo(edit.position) || out.write(edit.replacement) != edit.replacement.size())
+        const QByteArray replacement = edit.make ? edit.make() : edit.replacement;
+        if (replacement.size() != edit.replacementSize() || !copyUpTo(edit.position) ||
+            out.write(replacement) != replacement.size())
             return false;
         at = edit.position + edit.length;
     }
@@ -312,22 +423,25 @@ bool PdfUnicodeMap::correct(QIODevice& in, QIODevice& out)
 {
     QList<Edit> edits;
     qint64 streamEnd = 0;
-    for (const qint64 begin : cmapPositions(in)) {
+    QHash<int, PdfColumnText::GlyphText> maps; // by object number
+    for (const qint64 begin : positionsOf(in, "begincmap")) {
         if (begin < streamEnd)
             continue;
-        edits += cmapEdits(in, begin, &streamEnd);
+        edits += cmapEdits(in, begin, &streamEnd, &maps);
     }
+    const QHash<QByteArray, PdfColumnText::GlyphText> fonts = fontTexts(in, maps);
+    edits += columnEdits(in, fonts);
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.position < b.position; });
     const std::optional<Xref> xref = edits.isEmpty() ? std::nullopt : findXref(in);
     if (!xref || edits.constLast().position >= xref->start)
         return copyWithEdits(in, out, 0, in.size(), {});
 
     // Every object's offset moves by what the edits before it add or take away.
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit& a, const Edit& b) { return a.position < b.position; });
     QList<qint64> shiftAfter; // the shift of an offset past edits[i]
     qint64 shift = 0;
     for (const Edit& edit : std::as_const(edits)) {
-        shift += edit.replacement.size() - edit.length;
+        shift += edit.replacementSize() - edit.length;
         shiftAfter << shift;
     }
     const auto moved = [&](qint64 offset) {

@@ -6,14 +6,16 @@ class QIODevice;
 
 namespace quorrel {
 
-/// Mends the ToUnicode maps of a PDF written by QPdfWriter. Qt maps each glyph to the first
-/// code point that uses it, so with fonts that share glyphs between a CJK ideograph and a
-/// Kangxi radical (一 and ⼀, U+2F00) the text copies and searches as the radical.
+/// Mends how the text of a PDF written by QPdfWriter copies and searches. Qt maps each glyph
+/// to the first code point that uses it, so with fonts that share glyphs between a CJK
+/// ideograph and a Kangxi radical (一 and ⼀, U+2F00) the text copies and searches as the
+/// radical; and the glyphs of a vertical column would each read as a line of their own.
 class PdfUnicodeMap
 {
 public:
     /// The PDF with every ToUnicode entry that names a compatibility radical turned into its
-    /// ideograph; the cross-reference table is moved along with any change of length.
+    /// ideograph, and each vertical column marked with its text in reading order
+    /// (PdfColumnText); the cross-reference table is moved along with any change of length.
     static QByteArray correct(const QByteArray& pdf);
     /// The same, from the PDF in in (open for reading, seekable) to out, a block at a time: the
     /// memory it takes does not grow with the file. Returns false when out fails.

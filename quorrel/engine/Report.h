@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -18,13 +19,14 @@ namespace quorrel {
 /// what is wrong: the data files' own error, so that theirs pass up as they are.
 using Error = exchange::Error;
 
-/// A line of an element that did not fit its box and was left out or cut on a page.
+/// What a page goes without: a line of an element that did not fit its box and was left out or
+/// cut, or a barcode that could not be made of its value.
 struct Loss
 {
     int page = 0;    ///< 0-based
     int seq = 0;     ///< the customer's number in this print; 0 for the page's own parts
     QString element; ///< e.g. "elements[1] (text)"
-    QString what;    ///< what was lost, e.g. line 2 cut: "…"
+    QString what;    ///< what was lost and why, e.g. line 2 cut: "…"
     /// One line for the operator: customer 3 (page 1): elements[1] (text): line 2 cut: "…"
     QString message() const;
 };
@@ -85,6 +87,9 @@ public:
     /// Every line that the printed pages leave out or cut, found by laying out every page;
     /// a report whose pages always fit says none.
     virtual QList<Loss> losses() const { return {}; }
+    /// What reading the data files had to mend, one warning a file (values that are not
+    /// UTF-8, printed with U+FFFD); none when they read cleanly.
+    virtual QStringList dataWarnings() const { return {}; }
 };
 
 } // namespace quorrel

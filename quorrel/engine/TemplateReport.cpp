@@ -361,6 +361,17 @@ QList<Loss> TemplateReport::losses() const
     return found;
 }
 
+QStringList TemplateReport::dataWarnings() const
+{
+    const std::shared_ptr<const Bound> bound = m_bound;
+    QStringList warnings;
+    for (const exchange::ExchangeRows* rows : {&bound->customers, &bound->store}) {
+        if (!rows->warning().isEmpty())
+            warnings << rows->warning();
+    }
+    return warnings;
+}
+
 QString Loss::message() const
 {
     const QString where = seq > 0 ? QStringLiteral("customer %1 (page %2)").arg(seq).arg(page + 1)

@@ -184,19 +184,23 @@ void PreviewWindow::updateCounts()
 void PreviewWindow::updateLosses()
 {
     m_losses = m_report->losses();
-    m_lossWarning->setVisible(!m_losses.isEmpty());
-    m_lossWarning->setText(QStringLiteral("⚠ %1 處內容印不下").arg(m_losses.size()));
-    m_lossWarning->setToolTip(QStringLiteral("按此檢視哪些客戶的哪幾行未印或被截斷"));
+    // A data file's text that was not UTF-8 is printed mended: counted with the losses.
+    m_dataWarnings = m_report->dataWarnings();
+    const qsizetype count = m_dataWarnings.size() + m_losses.size();
+    m_lossWarning->setVisible(count > 0);
+    m_lossWarning->setText(QStringLiteral("⚠ %1 處內容印不下").arg(count));
+    m_lossWarning->setToolTip(QStringLiteral("按此檢視哪些客戶的哪些內容未印、被截斷或無法辨讀"));
 }
 
 void PreviewWindow::showLosses()
 {
-    QStringList lines;
+    QStringList lines = m_dataWarnings;
     for (const Loss& loss : std::as_const(m_losses))
         lines << loss.message();
-    QMessageBox box(QMessageBox::Warning, PreviewLauncher::caption(),
-                    QStringLiteral("有 %1 處內容超出版面，列印時不會印出或被截斷：").arg(m_losses.size()),
-                    QMessageBox::Close, this);
+    QMessageBox box(
+        QMessageBox::Warning, PreviewLauncher::caption(),
+        QStringLiteral("有 %1 處內容無法完整印出，列印時不會印出、被截斷或無法辨讀：").arg(lines.size()),
+        QMessageBox::Close, this);
     box.setInformativeText(lines.mid(0, 20).join(QLatin1Char('\n')) +
                            (lines.size() > 20 ? QStringLiteral("\n⋯") : QString()));
     box.setDetailedText(lines.join(QLatin1Char('\n')));

@@ -69,6 +69,7 @@ private:
     QLabel* m_notice;
     QToolButton* m_lossWarning;
     QList<Loss> m_losses;
+    QStringList m_dataWarnings;
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;
     bool m_busy = false;

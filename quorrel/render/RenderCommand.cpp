@@ -141,6 +141,8 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
         else if (!report->hasCustomerData())
             errors << "quorrel-render: " << shownPath(sources.dataPath)
                    << ": the customer file does not exist; only the store's parts are printed" << Qt::endl;
+        for (const QString& warning : report->dataWarnings())
+            errors << "quorrel-render: warning: " << warning << Qt::endl;
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return BadInput;

@@ -31,6 +31,7 @@ public:
     /// Reads path; error() says what failed.
     explicit PdfLayout(const QString& path);
 
+    QString path() const { return m_path; }
     QString error() const { return m_error; }
     int pageCount() const { return int(m_pageSizes.size()); }
     QSizeF pageSize(int page) const { return m_pageSizes.value(page); }

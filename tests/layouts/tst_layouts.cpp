@@ -118,6 +118,7 @@ private slots:
     void labelStockAlternatives_data();
     void labelStockAlternatives();
     void verticalEnvelopeReadsInColumns();
+    void verticalEnvelopeCanBeSearched();
     void returnEnvelopeAddressedToTheStore();
     void parcelLabelCarriesPhoneAndNumber();
 
@@ -687,6 +688,33 @@ void TestLayouts::verticalEnvelopeReadsInColumns()
         QCOMPARE(readVertically(pdf, page, QRectF(0, 110, 34, 93)),
                  verticalForm(m_storeCase.address) + m_storeCase.customerName + QStringLiteral("緘"));
         QCOMPARE(withoutBlanks(pdf.textIn(page, QRectF(0, 203, 45, 12))), m_storeCase.postcode);
+    }
+}
+
+void TestLayouts::verticalEnvelopeCanBeSearched()
+{
+    const PdfLayout& pdf = render(3);
+    // What a reader's search and copy find: poppler's text in reading order, and as laid out.
+    for (const QStringList& options : {QStringList{}, QStringList{QStringLiteral("-layout")}}) {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), options + QStringList{pdf.path(), QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(120000) && pdftotext.exitCode() == 0);
+        const QStringList pages =
+            QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
+        QVERIFY(pages.size() >= m_customers.size());
+        for (int page = 0; page < m_customers.size(); ++page) {
+            const LayoutFixtures::Case& c = m_customers[page];
+            // A column is one line, top to bottom: the name is found whole, and so is the
+            // start of the address (its first column ends only after a place word).
+            QStringList wanted{verticalForm(c.customerName), verticalForm(c.address).left(6),
+                               verticalForm(m_storeCase.customerName) + QStringLiteral("緘")};
+            if (!c.contact.isEmpty() && c.contact != c.customerName)
+                wanted << verticalForm(c.contact) + QStringLiteral("台啟");
+            for (const QString& text : std::as_const(wanted))
+                QVERIFY2(pages[page].contains(text),
+                         qPrintable(options.join(QString()) + QLatin1Char(' ') + text +
+                                    QStringLiteral(" not in: ") + pages[page]));
+        }
     }
 }
 

@@ -30,6 +30,9 @@ QString ExchangeFile::write(const QString& path) const
                     writer.setInteger(i, value.toLongLong());
                 } else if (value.typeId() == QMetaType::Double) {
                     writer.setFloat(i, value.toDouble());
+                } else if (value.typeId() == QMetaType::QByteArray) {
+                    texts[std::size_t(i)] = value.toByteArray().toStdString();
+                    writer.setBlob(i, texts[std::size_t(i)]);
                 } else {
                     texts[std::size_t(i)] = value.toString().toStdString();
                     writer.setText(i, texts[std::size_t(i)]);

@@ -13,7 +13,7 @@ struct ExchangeFile
     QStringList names;
     QStringList kinds; ///< "text", "memo", "integer", "float", "decimal", "date", ...; "text" where missing
     QList<int> sizes;  ///< text sizes in bytes; 0 where missing
-    QList<QVariantList> rows; ///< values: null, int or long long, double, else text
+    QList<QVariantList> rows; ///< values: null, int or long long, double, byte array (a blob), else text
 
     /// Writes the file, replacing one that is there; returns the failure, empty on success.
     QString write(const QString& path) const;

@@ -120,6 +120,7 @@ QJsonValue randomValue(QRandomGenerator& random)
         QStringLiteral("（十二）12-3號，〔a〕…\n${store.Field7|omit}"),
         QStringLiteral("columns"),
         QStringLiteral("qr"),
+        QStringLiteral("${customer.CON_MAN}${customer.CON_MAN}${customer.CON_MAN}"), // too long for a barcode
         QJsonArray{1, 2},
         QJsonObject{{QStringLiteral("size"), 1}},
     };
@@ -171,7 +172,10 @@ private slots:
               QStringLiteral("807"), QStringLiteral("807113高雄市三民區九如一路385號"), QString(),
               QStringLiteral("07-1234567"), QStringLiteral("1.5")},
              {QStringLiteral("C002"), QString(), QString(), QString(), QString(), QString(), QString(),
-              QString()}});
+              QString()},
+             {QStringLiteral("北區03"), QString(), QString(300, QLatin1Char('9'))}});
+        // A name kept as a blob with bytes that are no UTF-8, as a hand-made file can hold it.
+        customers.rows[2][1] = QByteArray("\xE7\x8E\x8B\xFF\xC0\xAF");
         QVERIFY(customers.write(m_data));
         QVERIFY(DataFile::store({QStringLiteral("S001"),
                                  QStringLiteral("小生文具行"),

@@ -83,6 +83,39 @@ private slots:
         QCOMPARE(fileHash(path), before); // read-only: the file is left as it was
     }
 
+    void readsTextThatIsNotUtf8AsFarAsItCan()
+    {
+        DataFile file;
+        file.names =
+            QStringList{QStringLiteral("CUST_ID"), QStringLiteral("CUST_NAME"), QStringLiteral("PHOTO")};
+        file.kinds = QStringList{QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("blob")};
+        // Text kept as blobs and a text with a byte that is no UTF-8, as hand-made files hold them.
+        file.rows << QVariantList{QStringLiteral("C001"), QByteArray("\xE7\x8E\x8B\xE5\xA4\xA7"),
+                                  QByteArray("\xE6\x98\x8E")}
+                  << QVariantList{QStringLiteral("C002"), QByteArray("\xE7\x8E\x8B\xFF\xE6\x98\x8E"),
+                                  QVariant()};
+        const QString path = m_dir.filePath(QStringLiteral("not-utf8.cds"));
+        QVERIFY(file.write(path));
+        QVERIFY(runSql(path, "UPDATE rows SET CUST_ID = CAST(X'4330FF33' AS TEXT) WHERE rowid = 2"));
+
+        ExchangeReader reader(path);
+        const exchange::ExchangeRows good = reader.readRows({1, 2});
+        QCOMPARE(good.value(0, 0), QStringLiteral("王大"));
+        QCOMPARE(good.value(0, 1), QStringLiteral("明"));
+        QCOMPARE(good.value(1, 0), QStringLiteral("王\uFFFD明"));
+        QCOMPARE(good.warning(),
+                 path +
+                     QStringLiteral(": 1 value is not UTF-8 text (the first in row 2, field \"CUST_NAME\"); "
+                                    "what cannot be read is printed as \uFFFD"));
+        const exchange::ExchangeRows both = reader.readRows({0, 1});
+        QCOMPARE(both.value(1, 0), QStringLiteral("C0\uFFFD3"));
+        QVERIFY2(both.warning().contains(QStringLiteral(": 2 values are not UTF-8 text (the first in row 2, "
+                                                        "field \"CUST_ID\")")),
+                 qPrintable(both.warning()));
+        QCOMPARE(reader.readRows({0}).value(0, 0), QStringLiteral("C001"));
+        QCOMPARE(reader.readRows({2}).warning(), QString()); // good text, no word
+    }
+
     void refusesFilesNotOurs_data()
     {
         QTest::addColumn<QString>("name");

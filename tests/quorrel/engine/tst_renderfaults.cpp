@@ -1,4 +1,5 @@
 #include "DataFile.h"
+#include "PdfInk.h"
 #include "PdfText.h"
 #include "RenderRun.h"
 #include "TextFile.h"
@@ -142,6 +143,36 @@ private slots:
             QVERIFY(DataFile::makeWal(file(name), pending));
             m_files.insert(QLatin1Char('@') + name, file(name));
         }
+
+        // A barcode of each customer's number, and values that no such symbol can carry.
+        for (const char* type : {"code128", "qr"}) {
+            const QString name = QStringLiteral("barcode-%1.rtm").arg(QLatin1String(type));
+            m_files.insert(
+                QLatin1Char('@') + name,
+                writeTextFile(file(name), QStringLiteral(R"j({"kind": "page", "page": {"size": "A5"},
+                "elements": [{"kind": "barcode", "x": 10, "y": 10, "width": 80, "height": 30,
+                              "type": "%1", "value": "${customer.CUST_ID}"},
+                             {"kind": "text", "x": 10, "y": 50, "width": 80, "height": 10,
+                              "text": "${customer.CUST_NAME}"}]})j")
+                                              .arg(QLatin1String(type))
+                                              .toUtf8()));
+        }
+        const QList<std::pair<QString, QString>> barcodeValues = {
+            {QStringLiteral("@good-id"), QStringLiteral("C001")},
+            {QStringLiteral("@chinese-id"), QStringLiteral("王大明")},
+            {QStringLiteral("@long-id"), QString(300, QLatin1Char('A'))},
+            {QStringLiteral("@huge-id"), QString(8000, QLatin1Char('7'))}};
+        for (const auto& [key, value] : barcodeValues) {
+            const QString path = file(key.mid(1) + QStringLiteral(".cds"));
+            QVERIFY(DataFile::customers({{value, QStringLiteral("條碼客戶")}}).write(path));
+            m_files.insert(key, path);
+        }
+        // Text kept as a blob, as a hand-made file can hold it, with a byte that is no UTF-8.
+        DataFile blob = DataFile::customers({{QStringLiteral("C001")}});
+        blob.kinds[1] = QStringLiteral("blob");
+        blob.rows[0][1] = QByteArray("\xE7\x8E\x8B\xFF\xE5\xA4\xA7\xE6\x98\x8E"); // 王, a bad byte, 大明
+        QVERIFY(blob.write(file(QStringLiteral("blob.cds"))));
+        m_files.insert(QStringLiteral("@blob"), file(QStringLiteral("blob.cds")));
     }
 
     void cleanupTestCase()
@@ -217,6 +248,34 @@ private slots:
         QTest::newRow("output onto a device")
             << (report + QStringList{QStringLiteral("--pdf"), QStringLiteral("/dev/full")}) << 1
             << QStringLiteral("/dev/full: the PDF file cannot be written (it is not a regular file)")
+            << false;
+        const auto barcode = [](const char* type, const char* data) {
+            return QStringList{QStringLiteral("--template"),
+                               QStringLiteral("@barcode-%1.rtm").arg(QLatin1String(type)),
+                               QStringLiteral("--data"), QLatin1String(data)};
+        };
+        // The print goes on without the barcode, as without a line that does not fit.
+        const QString unmade =
+            QStringLiteral("quorrel-render: warning: customer 1 (page 1): elements[0] (barcode): ");
+        QTest::newRow("barcode of Chinese text")
+            << (barcode("code128", "@chinese-id") + toPdf) << 0
+            << unmade + QStringLiteral("no Code 128 barcode made of \"王大明\": ") << false;
+        QTest::newRow("barcode value too long")
+            << (barcode("code128", "@long-id") + toPdf) << 0
+            << unmade +
+                   QStringLiteral("no Code 128 barcode made of \"%1…\": ").arg(QString(200, QLatin1Char('A')))
+            << false;
+        QTest::newRow("QR code value too long")
+            << (barcode("qr", "@huge-id") + toPdf) << 0
+            << unmade + QStringLiteral("no QR code made of \"7777") << false;
+        QTest::newRow("text in a blob that is not UTF-8")
+            << (QStringList{QStringLiteral("--template"), QStringLiteral("@labels"), QStringLiteral("--data"),
+                            QStringLiteral("@blob")} +
+                toPdf)
+            << 0
+            << QStringLiteral("quorrel-render: warning: %1: 1 value is not UTF-8 text (the first in row 1, "
+                              "field \"CUST_NAME\"); what cannot be read is printed as \uFFFD")
+                   .arg(file(QStringLiteral("blob.cds")))
             << false;
         QTest::newRow("output onto a folder")
             << (report + QStringList{QStringLiteral("--pdf"), QStringLiteral("@folder")}) << 1
@@ -348,6 +407,54 @@ private slots:
         const PdfText text = PdfText::read(pdf);
         QVERIFY2(text.error.isEmpty(), qPrintable(text.error));
         QVERIFY2(text.pageText(0).contains(QStringLiteral("合計 ") + total), qPrintable(text.pageText(0)));
+    void aBarcodeThatCannotBeMadeLeavesItsBoxEmpty_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("Code 128 of a customer number")
+            << QStringLiteral("code128") << QStringLiteral("@good-id") << true;
+        QTest::newRow("Code 128 of Chinese text")
+            << QStringLiteral("code128") << QStringLiteral("@chinese-id") << false;
+        QTest::newRow("Code 128 too long")
+            << QStringLiteral("code128") << QStringLiteral("@long-id") << false;
+        QTest::newRow("QR code of a customer number")
+            << QStringLiteral("qr") << QStringLiteral("@good-id") << true;
+        QTest::newRow("QR code too long") << QStringLiteral("qr") << QStringLiteral("@huge-id") << false;
+    }
+
+    void aBarcodeThatCannotBeMadeLeavesItsBoxEmpty()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, data);
+        QFETCH(bool, made);
+        const QString pdf = file(QStringLiteral("barcode.pdf"));
+        const Run run =
+            render({QStringLiteral("--template"), m_files.value(QStringLiteral("@barcode-%1.rtm").arg(type)),
+                    QStringLiteral("--data"), m_files.value(data), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.errors.count(QStringLiteral("warning:")), made ? 0 : 1);
+        // Ink in the barcode's box only when the code was made; the rest of the page is printed.
+        QCOMPARE(darkDots(pdf, QRectF(9, 9, 82, 32)) > 0, made);
+        QVERIFY(darkDots(pdf, QRectF(10, 50, 80, 10)) > 0);
+        const PdfText text = PdfText::read(pdf);
+        QVERIFY2(text.error.isEmpty(), qPrintable(text.error));
+        QCOMPARE(text.pageText(0), QStringLiteral("條碼客戶"));
+    }
+
+    void textInABlobIsReadAsFarAsItCan()
+    {
+        const QString pdf = file(QStringLiteral("blob.pdf"));
+        const Run run = render({QStringLiteral("--template"), m_files.value(QStringLiteral("@labels")),
+                                QStringLiteral("--data"), m_files.value(QStringLiteral("@blob")),
+                                QStringLiteral("--pdf"), pdf});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QCOMPARE(run.errors.count(QStringLiteral("warning:")), 1); // once for the file
+        const PdfText text = PdfText::read(pdf);
+        QVERIFY2(text.error.isEmpty(), qPrintable(text.error));
+        const QString page = text.pageText(0);
+        QVERIFY2(page.contains(QStringLiteral("王")) && page.contains(QStringLiteral("大明 C001")),
+                 qPrintable(page));
     }
 
     void aLongAddressGivesWayToTheAddressee_data()

@@ -1,8 +1,10 @@
 #include "DataFile.h"
+#include "PdfInk.h"
 #include "PdfText.h"
 #include "TextFile.h"
 
 #include "quorrel/engine/PageLoop.h"
+#include "quorrel/engine/PdfColumnText.h"
 #include "quorrel/engine/PdfExport.h"
 #include "quorrel/engine/Report.h"
 
@@ -460,13 +462,17 @@ private slots:
         QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
         const qreal em = 12 * MmPerPoint;
         const QString firstColumn = s("高雄市三民區九如一路");
-        // Every character its own cell, one below the other, in the rightmost column.
-        for (int i = 0; i < firstColumn.size(); ++i) {
-            const qreal centre = 10 + (i + 0.5) * em;
-            bool placed = false;
-            for (const PdfWord& word : pdf.find(QString(firstColumn[i])))
-                placed = placed || (near(word.mm.left(), 100 - em) && near(word.mm.center().y(), centre));
-            QVERIFY2(placed, qPrintable(QString(firstColumn[i])));
+        // The rightmost column reads as one line, top to bottom, so that it can be searched.
+        const QList<PdfWord> first = pdf.find(firstColumn);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(near(first[0].mm.left(), 100 - em));
+        QVERIFY(first[0].mm.top() < 10 + em);
+        // Every character its own cell, one below the other; the column breaks after 路.
+        const QString printed = m_dir.filePath(QStringLiteral("out.pdf"));
+        for (int i = 0; i < 14; ++i) {
+            const QRectF cell(100 - em + 0.3, 10 + i * em + 0.3, em - 0.6, em - 0.6);
+            QVERIFY2((darkDots(printed, cell) > 0) == (i < firstColumn.size()),
+                     qPrintable(QString::number(i)));
         }
         // The second column, to the left, starts with the house number.
         const QString secondColumn =
@@ -527,6 +533,40 @@ private slots:
     // The map is mended on the way to the file, a block at a time: every object the
     // cross-reference table lists is still where it says, on every page, with text that copies
     // as the ideographs it shows.
+    void columnsAreMarkedWithTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("textObject");
+        QTest::addColumn<QByteArray>("text"); ///< the span's text; empty: left as it is
+        const QByteArray head = "BT\n/F8 127 Tf 1 0 0 -1 0 0 Tm\n1953 -710.5 Td <0001> Tj\n";
+        QTest::newRow("column") << head + "0 -127 Td <0002> Tj\n0 -127.25 Td <0003> Tj\nET\n"
+                                << QByteArray("FEFF9AD896C4FE35");
+        QTest::newRow("line") << head + "127 0 Td <0002> Tj\nET\n" << QByteArray();
+        QTest::newRow("glyph without its text") << head + "0 -127 Td <0009> Tj\nET\n" << QByteArray();
+        QTest::newRow("font without a map")
+            << QByteArray("BT\n/F7 127 Tf 1 0 0 -1 0 0 Tm\n0 0 Td <0001> Tj\n0 -127 Td <0002> Tj\nET\n")
+            << QByteArray();
+        QTest::newRow("bold drawn twice")
+            << head + "0 -127 Td <0002> Tj\n1 0 0 -1 0 0 Tm\n/Span << /ActualText <> >> "
+                      "BDC\n0 0 Td <0001> Tj\nEMC\nET\n"
+            << QByteArray();
+    }
+
+    void columnsAreMarkedWithTheirText()
+    {
+        QFETCH(QByteArray, textObject);
+        QFETCH(QByteArray, text);
+        const QHash<QByteArray, quorrel::PdfColumnText::GlyphText> fonts{
+            {"F8", {{1, "9AD8"}, {2, "96C4"}, {3, "FE35"}}}};
+        const QByteArray around = "q\n/CSp cs 0 0 0 scn\n";
+        const auto marked = quorrel::PdfColumnText::marked(around + textObject + "Q\n", fonts);
+        if (text.isEmpty()) {
+            QVERIFY(!marked);
+            return;
+        }
+        QVERIFY(marked);
+        QCOMPARE(*marked, around + "/Span << /ActualText <" + text + "> >> BDC\n" + textObject + "EMC\nQ\n");
+    }
+
     void mendedPdfKeepsItsCrossReferences()
     {
         auto report = open(s(R"json({"kind": "page", "page": {"size": "A6"}, "elements": [

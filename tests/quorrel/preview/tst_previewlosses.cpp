@@ -10,7 +10,8 @@
 using quorrel::PreviewWindow;
 using quorrel::Report;
 
-/// The preview tells the operator of lines that the print leaves out or cuts.
+/// The preview tells the operator of lines that the print leaves out or cuts, barcodes that
+/// cannot be made and data files' text that had to be mended.
 class tst_PreviewLosses : public QObject
 {
     Q_OBJECT
@@ -32,17 +33,59 @@ private:
                                 QString(),
                                 QString(),
                                 addresses[i]};
-        DataFile customers = DataFile::customers(rows);
+        return shipped(1, DataFile::customers(rows));
+    }
+
+    // The shipped layout number layout over customers.
+    std::unique_ptr<Report> shipped(int layout, DataFile customers)
+    {
         customers.names << QStringLiteral("FREI_ADD");
         for (QVariantList& row : customers.rows)
             row << QVariant();
         Report::Sources sources;
-        sources.templatePath = QStringLiteral(KOVRIN_PROGRAM_DIR "/rtm/Kovrin1.rtm");
-        sources.dataPath = m_dir.filePath(QStringLiteral("temp%1.cds").arg(addresses.size()));
+        sources.templatePath = QStringLiteral(KOVRIN_PROGRAM_DIR "/rtm/Kovrin%1.rtm").arg(layout);
+        sources.dataPath = m_dir.filePath(QStringLiteral("temp%1.cds").arg(++m_files));
         if (!customers.write(sources.dataPath))
             return nullptr;
         return Report::open(sources);
     }
+
+    /// What the preview of a report shows: its status line's warning (empty when none is
+    /// shown), and the heading and the list of the box that a click on it opens.
+    struct Shown
+    {
+        QString warning, heading, list;
+    };
+
+    static Shown shown(std::unique_ptr<Report> report)
+    {
+        Shown result;
+        if (!report)
+            return result;
+        PreviewWindow window(std::move(report));
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return result;
+        QToolButton* warning = nullptr;
+        for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
+            if (button->isVisible())
+                warning = button;
+        }
+        if (!warning)
+            return result;
+        result.warning = warning->text();
+        ModalAnswerer answerer({[&result](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            result.heading = box->text();
+            result.list = box->detailedText();
+            box->button(QMessageBox::Close)->click();
+        }});
+        QTest::mouseClick(warning, Qt::LeftButton);
+        return result;
+    }
+
+    int m_files = 0;
 
 private slots:
     void aLineThatDoesNotFitIsShownInTheStatusLine()
@@ -52,47 +95,49 @@ private slots:
             "807113高雄市三民區建國二路一段一二三巷四五弄六七號八樓之九（國際貿易大樓東側入口右轉第三部"
             "電梯到達後左手邊最裡面那一間辦公室收件櫃台值班員代為簽收）");
         QCOMPARE(longAddress.size(), 77);
-        std::unique_ptr<Report> report =
-            labels({QStringLiteral("100台北市中正區重慶南路一段10號"), longAddress});
-        QVERIFY(report);
-        PreviewWindow window(std::move(report));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-        QToolButton* warning = nullptr;
-        for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
-            if (button->isVisible())
-                warning = button;
-        }
-        QVERIFY(warning);
-        QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
-
-        QString list;
-        ModalAnswerer answerer({[&list](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            list = box->detailedText();
-            box->button(QMessageBox::Close)->click();
-        }});
-        QTest::mouseClick(warning, Qt::LeftButton);
-        QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY2(answerer.seen().front().text.contains(QStringLiteral("有 1 處內容")),
-                 qPrintable(answerer.seen().front().text));
+        const Shown preview = shown(labels({QStringLiteral("100台北市中正區重慶南路一段10號"), longAddress}));
+        QCOMPARE(preview.warning, QStringLiteral("⚠ 1 處內容印不下"));
+        QVERIFY2(preview.heading.contains(QStringLiteral("有 1 處內容")), qPrintable(preview.heading));
+        const QString& list = preview.list;
         // The customer sorted after 100台北市 is the second label.
         QVERIFY2(list.startsWith(QStringLiteral("customer 2 (page 1): elements[1] (text): line 2 cut: \"")),
                  qPrintable(list));
         QVERIFY2(list.contains(QStringLiteral("簽收")), qPrintable(list));
     }
 
+    void aBarcodeThatCannotBeMadeIsCounted()
+    {
+        // The parcel label's Code 128 cannot carry a customer number in Chinese.
+        const Shown preview = shown(
+            shipped(5, DataFile::customers({{QStringLiteral("C001"), QStringLiteral("條碼行")},
+                                            {QStringLiteral("北區02"), QStringLiteral("中文編號行")}})));
+        QCOMPARE(preview.warning, QStringLiteral("⚠ 1 處內容印不下"));
+        const QString& list = preview.list;
+        QVERIFY2(list.startsWith(QStringLiteral("customer 2 (page 2): elements[")), qPrintable(list));
+        QVERIFY2(list.contains(QStringLiteral("(barcode): no Code 128 barcode made of \"北區02\": ")),
+                 qPrintable(list));
+    }
+
+    void textThatIsNotUtf8IsCountedOnceForItsFile()
+    {
+        // Names kept as blobs by a hand-made file, two of them with a byte that is no UTF-8.
+        DataFile customers = DataFile::customers(
+            {{QStringLiteral("C001")}, {QStringLiteral("C002")}, {QStringLiteral("C003")}});
+        customers.kinds[1] = QStringLiteral("blob");
+        customers.rows[0][1] = QByteArray("\xE7\x8E\x8B\xFF");         // 王 and a bad byte
+        customers.rows[1][1] = QByteArray("\xE5\xA4\xA7\xE6\x98\x8E"); // 大明
+        customers.rows[2][1] = QByteArray("\xC0\xAF");                 // no UTF-8 at all
+        const Shown preview = shown(shipped(1, customers));
+        QCOMPARE(preview.warning, QStringLiteral("⚠ 1 處內容印不下"));
+        const QString& list = preview.list;
+        QVERIFY2(list.contains(QStringLiteral(": 2 values are not UTF-8 text (the first in row 1, field "
+                                              "\"CUST_NAME\")")),
+                 qPrintable(list));
+    }
+
     void everythingFittingShowsNoWarning()
     {
-        std::unique_ptr<Report> report = labels({QStringLiteral("100台北市中正區重慶南路一段10號")});
-        QVERIFY(report);
-        PreviewWindow window(std::move(report));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>())
-            QVERIFY(!button->isVisible());
+        QCOMPARE(shown(labels({QStringLiteral("100台北市中正區重慶南路一段10號")})).warning, QString());
     }
 };
 
