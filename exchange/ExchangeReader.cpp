@@ -47,6 +47,9 @@ QString ExchangeRows::value(int row, int column) const
 
 ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
 {
+    const QFileInfo file(path);
+    m_modified = file.lastModified();
+    m_size = file.size();
     // SQLite would wait on a pipe for ever: only a regular file is opened.
     if (const QString refused = InputFile::refusal(path); !refused.isEmpty())
         throw Error(QStringLiteral("%1: the data file %2").arg(path, refused));
@@ -173,24 +176,20 @@ int ExchangeReader::fieldIndex(const QString& name) const
     return -1;
 }
 
-ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
+QString ExchangeReader::selectSql(const QList<int>& fieldPositions, const char* rest) const
 {
-    ExchangeRows rows;
-    rows.m_columnCount = int(fieldPositions.size());
-    QString sql = QStringLiteral("SELECT ");
-    if (fieldPositions.isEmpty())
-        sql += QLatin1String("1");
-    for (int i = 0; i < fieldPositions.size(); ++i) {
-        const int position = fieldPositions[i];
+    QString sql = QStringLiteral("SELECT rowid");
+    for (const int position : fieldPositions) {
         if (position < 0 || position >= m_fields.size())
             fail(QStringLiteral("has no field at position %1").arg(position));
-        if (i > 0)
-            sql += QLatin1String(", ");
-        sql += quotedIdentifier(m_fields[position].name);
+        sql += QLatin1String(", ") + quotedIdentifier(m_fields[position].name);
     }
-    sql += QLatin1String(" FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable)) +
-           QLatin1String(" ORDER BY rowid");
+    return sql + QLatin1String(" FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable)) +
+           QLatin1Char(' ') + QLatin1String(rest);
+}
 
+sqlite3_stmt* ExchangeReader::prepare(const QString& sql) const
+{
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
@@ -198,42 +197,113 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
         fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
                  .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
-    Statement statement(raw);
+    return raw;
+}
+
+void ExchangeReader::appendRow(sqlite3_stmt* statement, int firstColumn, ExchangeRows& rows) const
+{
+    if (rows.m_rowCount == std::numeric_limits<int>::max())
+        fail(QStringLiteral("has too many rows"));
+    for (int i = 0; i < rows.m_columnCount; ++i) {
+        const int column = firstColumn + i;
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            rows.m_text += std::to_string(sqlite3_column_int64(statement, column));
+            break;
+        case SQLITE_FLOAT:
+            rows.m_text +=
+                QByteArray::number(sqlite3_column_double(statement, column), 'g', 15).toStdString();
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            rows.m_text.append(text, std::size_t(sqlite3_column_bytes(statement, column)));
+            break;
+        }
+        default: // null, and blobs, which have no text to print
+            break;
+        }
+        if (rows.m_text.size() > std::numeric_limits<std::uint32_t>::max())
+            fail(QStringLiteral("is too large to print"));
+        rows.m_ends.push_back(std::uint32_t(rows.m_text.size()));
+    }
+    ++rows.m_rowCount;
+}
+
+qint64 ExchangeReader::rowCount() const
+{
+    Statement statement(
+        prepare(QStringLiteral("SELECT count(*) FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable))));
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
+{
+    ExchangeRows rows;
+    rows.m_columnCount = int(fieldPositions.size());
+    Statement statement(prepare(selectSql(fieldPositions, "ORDER BY rowid")));
     reserveFor(rows);
     int step;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (rows.m_rowCount == std::numeric_limits<int>::max())
-            fail(QStringLiteral("has too many rows"));
-        for (int column = 0; column < rows.m_columnCount; ++column) {
-            switch (sqlite3_column_type(statement.get(), column)) {
-            case SQLITE_INTEGER:
-                rows.m_text += std::to_string(sqlite3_column_int64(statement.get(), column));
-                break;
-            case SQLITE_FLOAT:
-                rows.m_text +=
-                    QByteArray::number(sqlite3_column_double(statement.get(), column), 'g', 15).toStdString();
-                break;
-            case SQLITE_TEXT: {
-                const auto* text =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
-                rows.m_text.append(text, std::size_t(sqlite3_column_bytes(statement.get(), column)));
-                break;
-            }
-            default: // null, and blobs, which have no text to print
-                break;
-            }
-            if (rows.m_text.size() > std::numeric_limits<std::uint32_t>::max())
-                fail(QStringLiteral("is too large to print"));
-            rows.m_ends.push_back(std::uint32_t(rows.m_text.size()));
-        }
-        ++rows.m_rowCount;
-    }
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW)
+        appendRow(statement.get(), 1, rows);
     if (step != SQLITE_DONE)
         fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
                  .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     // What was reserved and not written was never touched, so it takes no memory; copying the
     // text to fit would.
     return rows;
+}
+
+ExchangeRows ExchangeReader::readRowsAfter(const QList<int>& fieldPositions, qint64 afterRowid, int limit,
+                                           std::vector<qint64>& rowids) const
+{
+    ExchangeRows rows;
+    rows.m_columnCount = int(fieldPositions.size());
+    Statement statement(prepare(selectSql(fieldPositions, "WHERE rowid > ? ORDER BY rowid LIMIT ?")));
+    sqlite3_bind_int64(statement.get(), 1, afterRowid);
+    sqlite3_bind_int(statement.get(), 2, std::max(0, limit));
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        rowids.push_back(sqlite3_column_int64(statement.get(), 0));
+        appendRow(statement.get(), 1, rows);
+    }
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    return rows;
+}
+
+ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
+                                          const std::vector<qint64>& rowids) const
+{
+    checkUnchanged();
+    ExchangeRows rows;
+    rows.m_columnCount = int(fieldPositions.size());
+    Statement statement(prepare(selectSql(fieldPositions, "WHERE rowid = ?")));
+    for (const qint64 rowid : rowids) {
+        sqlite3_reset(statement.get());
+        sqlite3_bind_int64(statement.get(), 1, rowid);
+        const int step = sqlite3_step(statement.get());
+        if (step == SQLITE_ROW)
+            appendRow(statement.get(), 1, rows);
+        else if (step == SQLITE_DONE)
+            fail(QStringLiteral("was changed while it was being read: row %1 is gone").arg(rowid));
+        else
+            fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    return rows;
+}
+
+void ExchangeReader::checkUnchanged() const
+{
+    // The program writes the file again in place for its next print: rows read from it now
+    // would not belong with those read before.
+    const QFileInfo now(m_path);
+    if (now.lastModified() != m_modified || now.size() != m_size)
+        fail(QStringLiteral("was written again while it was being read; open the preview again"));
 }
 
 void ExchangeReader::reserveFor(ExchangeRows& rows) const

@@ -3,6 +3,7 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/ExchangeFormat.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace exchange {
 
@@ -54,18 +56,33 @@ public:
     /// The position of the field named name (case-insensitive), or -1.
     int fieldIndex(const QString& name) const;
 
+    /// How many rows the file holds.
+    qint64 rowCount() const;
     /// Every row, with the values of the given field positions as text, in the file's order.
     ExchangeRows readRows(const QList<int>& fieldPositions) const;
+    /// At most limit rows that follow the row afterRowid (0: from the first) in the file's order;
+    /// each row's rowid is appended to rowids. An empty result: no rows are left.
+    ExchangeRows readRowsAfter(const QList<int>& fieldPositions, qint64 afterRowid, int limit,
+                               std::vector<qint64>& rowids) const;
+    /// The rows with the given rowids, in that order. Throws Error when the file was written
+    /// again since it was opened or a row is gone, as rows read before would not match.
+    ExchangeRows readRowsById(const QList<int>& fieldPositions, const std::vector<qint64>& rowids) const;
 
 private:
     [[noreturn]] void fail(const QString& what) const;
     void readHeader();
     void readFields();
     void reserveFor(ExchangeRows& rows) const;
+    QString selectSql(const QList<int>& fieldPositions, const char* rest) const;
+    sqlite3_stmt* prepare(const QString& sql) const;
+    void appendRow(sqlite3_stmt* statement, int firstColumn, ExchangeRows& rows) const;
+    void checkUnchanged() const;
 
     QString m_path;
     sqlite3* m_db = nullptr;
     QList<FieldInfo> m_fields;
+    QDateTime m_modified; ///< of the file when opened
+    qint64 m_size = 0;
 };
 
 } // namespace exchange

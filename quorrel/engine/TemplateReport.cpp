@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 namespace quorrel {
@@ -148,6 +149,33 @@ private:
 
 } // namespace
 
+/// The sort keys of every record: the order of any two records, ties broken by their order in
+/// the file, so that sorting gives what a stable sort of the file's order gives.
+class SortKeys
+{
+public:
+    void add(SortColumn column) { m_columns.push_back(std::move(column)); }
+    bool empty() const { return m_columns.empty(); }
+    bool operator()(int a, int b) const
+    {
+        for (const SortColumn& column : m_columns) {
+            if (const int order = column.compare(a, b); order != 0)
+                return order < 0;
+        }
+        return a < b;
+    }
+
+private:
+    std::vector<SortColumn> m_columns;
+};
+
+namespace {
+
+constexpr int kScanRows = 8192; // rows read at a time while the sort keys are computed
+constexpr int kPlacedPages = 3; // pages whose records opening places, the first screen's worth
+
+} // namespace
+
 std::unique_ptr<Report> Report::open(const Sources& sources)
 {
     return std::make_unique<TemplateReport>(sources);
@@ -167,10 +195,12 @@ TemplateReport::TemplateReport(const Sources& sources) : m_sources(sources)
             m_storeFailure = e.message();
         }
     }
-    m_bound = bind();
+    bind();
 }
 
-std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
+TemplateReport::~TemplateReport() = default;
+
+void TemplateReport::bind()
 {
     // Only the columns the template names are read: 100,000 customers stay small.
     QList<int> customerColumns, storeColumns;
@@ -202,54 +232,193 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
         for (Element& element : *elements)
             ElementPainter::prepare(element);
     }
-    if (m_customerFile)
-        bound->customers = m_customerFile->readRows(customerColumns);
+    bound->customerColumns = customerColumns;
     if (m_storeFile) {
         bound->store = m_storeFile->readRows(storeColumns);
         if (bound->store.rowCount() == 0)
             throw Error(QStringLiteral("%1: the store file holds no record").arg(m_storeFile->path()));
     }
 
-    const int count = bound->customers.rowCount();
-    bound->order.resize(std::size_t(count));
+    auto keys = std::make_unique<SortKeys>();
+    if (m_customerFile)
+        scan(*bound, *keys);
+    const int count = int(bound->rowids.size());
+    auto order = std::make_shared<Order>();
+    order->records.resize(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        bound->order[std::size_t(i)] = i;
-    if (!bound->layout.sort.empty() && count > 1)
-        sortRecords(*bound);
-    return bound;
+        order->records[std::size_t(i)] = i;
+    order->placed = count;
+    if (!keys->empty() && count > 1) {
+        // The first screen's records now, the rest when the layout is completed.
+        const int first = std::min(count, recordsOnFirstPages(*bound, kPlacedPages));
+        std::partial_sort(order->records.begin(), order->records.begin() + first, order->records.end(),
+                          std::cref(*keys));
+        order->placed = first;
+    }
+    if (order->placed == count)
+        keys.reset();
+
+    const std::lock_guard completing(m_completing);
+    const std::lock_guard reading(m_reading);
+    const std::lock_guard ordering(m_orderMutex);
+    m_bound = std::move(bound);
+    m_order = std::move(order);
+    m_keys = std::move(keys);
+    m_sums.clear();
 }
 
-void TemplateReport::sortRecords(Bound& bound) const
+void TemplateReport::scan(Bound& bound, SortKeys& keys) const
 {
-    const int count = bound.customers.rowCount();
-    ValueContext context;
-    context.customers = &bound.customers;
-    context.store = &bound.store;
-    context.count = count;
-    context.date = m_sources.date;
-    std::vector<SortColumn> columns;
-    columns.reserve(bound.layout.sort.size());
-    for (const SortKey& key : bound.layout.sort) {
-        std::vector<QString> values = inTwoHalves<QString>(count, [&](int from, int to) {
-            ValueContext own = context;
-            std::vector<QString> part;
-            part.reserve(std::size_t(to - from));
-            for (int i = from; i < to; ++i) {
-                own.record = i;
-                own.seq = i + 1;
-                part.push_back(key.key.evaluate(own));
-            }
-            return part;
-        });
-        columns.emplace_back(std::move(values), key);
-    }
-    std::stable_sort(bound.order.begin(), bound.order.end(), [&columns](int a, int b) {
-        for (const SortColumn& column : columns) {
-            if (const int order = column.compare(a, b); order != 0)
-                return order < 0;
+    const std::vector<SortKey>& sort = bound.layout.sort;
+    if (sort.empty()) {
+        // Printed in the file's order: only where each row lies is needed.
+        for (qint64 after = 0;;) {
+            const std::size_t before = bound.rowids.size();
+            m_customerFile->readRowsAfter({}, after, 1 << 16, bound.rowids);
+            if (bound.rowids.size() == before)
+                return;
+            after = bound.rowids.back();
         }
+    }
+    // The keys' values a block of rows at a time: only the keys stay.
+    ValueContext context;
+    context.store = &bound.store;
+    context.count = int(std::min<qint64>(m_customerFile->rowCount(), std::numeric_limits<int>::max()));
+    context.date = m_sources.date;
+    std::vector<std::vector<QString>> values(sort.size());
+    for (qint64 after = 0;;) {
+        const int first = int(bound.rowids.size());
+        const exchange::ExchangeRows rows =
+            m_customerFile->readRowsAfter(bound.customerColumns, after, kScanRows, bound.rowids);
+        if (rows.rowCount() == 0)
+            break;
+        after = bound.rowids.back();
+        context.customers = &rows;
+        for (std::size_t k = 0; k < sort.size(); ++k) {
+            std::vector<QString> part = inTwoHalves<QString>(rows.rowCount(), [&](int from, int to) {
+                ValueContext own = context;
+                std::vector<QString> evaluated;
+                evaluated.reserve(std::size_t(to - from));
+                for (int i = from; i < to; ++i) {
+                    own.record = i;
+                    own.seq = first + i + 1;
+                    evaluated.push_back(sort[k].key.evaluate(own));
+                }
+                return evaluated;
+            });
+            values[k].insert(values[k].end(), std::make_move_iterator(part.begin()),
+                             std::make_move_iterator(part.end()));
+        }
+    }
+    for (std::size_t k = 0; k < sort.size(); ++k)
+        keys.add(SortColumn(std::move(values[k]), sort[k]));
+}
+
+std::shared_ptr<const TemplateReport::Bound> TemplateReport::bound() const
+{
+    const std::lock_guard lock(m_orderMutex);
+    return m_bound;
+}
+
+std::shared_ptr<const TemplateReport::Order> TemplateReport::order() const
+{
+    const std::lock_guard lock(m_orderMutex);
+    return m_order;
+}
+
+int TemplateReport::recordsOnFirstPages(const Bound& bound, int pages) const
+{
+    const Template& t = bound.layout;
+    switch (t.kind) {
+    case Template::Kind::Grid:
+        return pages * t.grid.columns * t.grid.rows; // whichever label comes first
+    case Template::Kind::Page:
+        return pages;
+    case Template::Kind::Table:
+        return pages * t.table.rowsPerPage;
+    }
+    return pages;
+}
+
+int TemplateReport::pagesFor(const Bound& bound, int records) const
+{
+    // Pages wholly filled by the first records.
+    const Template& t = bound.layout;
+    switch (t.kind) {
+    case Template::Kind::Grid:
+        return (firstLabel() - 1 + records) / std::max(1, t.grid.columns * t.grid.rows);
+    case Template::Kind::Page:
+        return records;
+    case Template::Kind::Table:
+        return records / std::max(1, t.table.rowsPerPage);
+    }
+    return 0;
+}
+
+int TemplateReport::pagesLaidOut() const
+{
+    const std::shared_ptr<const Order> o = order();
+    if (o->placed == int(o->records.size()))
+        return pageCount();
+    return std::min(pageCount(), pagesFor(*bound(), o->placed));
+}
+
+bool TemplateReport::completeLayout(const PageProgress& progress)
+{
+    if (progress && !progress(0, 1))
         return false;
-    });
+    completeOrder();
+    if (progress)
+        progress(1, 1);
+    return true;
+}
+
+bool TemplateReport::completeOrder() const
+{
+    const std::lock_guard completing(m_completing);
+    const std::shared_ptr<const Order> current = order();
+    if (current->placed == int(current->records.size()))
+        return true;
+    // The first records are in place already; the rest follow them in the same order.
+    auto complete = std::make_shared<Order>(*current);
+    std::sort(complete->records.begin() + complete->placed, complete->records.end(), std::cref(*m_keys));
+    complete->placed = int(complete->records.size());
+    {
+        const std::lock_guard lock(m_orderMutex);
+        m_order = std::move(complete);
+    }
+    m_keys.reset();
+    return true;
+}
+
+TemplateReport::Rows TemplateReport::rowsFor(const Bound& bound, const Order& order, int first,
+                                             int count) const
+{
+    Rows rows;
+    rows.first = std::max(0, first); // a part-used label sheet starts before the first record
+    if (!m_customerFile)
+        return rows;
+    const int last = std::min(int(order.records.size()), first + count);
+    std::vector<qint64> rowids;
+    for (int i = rows.first; i < last; ++i)
+        rowids.push_back(bound.rowids[std::size_t(order.records[std::size_t(i)])]);
+    const std::lock_guard lock(m_reading);
+    rows.customers = m_customerFile->readRowsById(bound.customerColumns, rowids);
+    return rows;
+}
+
+QString TemplateReport::sum(int column) const
+{
+    const std::shared_ptr<const Bound> b = bound();
+    const std::lock_guard lock(m_reading);
+    if (const auto known = m_sums.constFind(column); known != m_sums.cend())
+        return *known;
+    // Read once, one column of every row, when a page first shows the total.
+    QString total = QStringLiteral("0");
+    if (m_customerFile && column >= 0 && column < b->customerColumns.size())
+        total = columnSum(m_customerFile->readRows({b->customerColumns[column]}), 0);
+    m_sums.insert(column, total);
+    return total;
 }
 
 QString TemplateReport::title() const
@@ -264,7 +433,7 @@ QPageLayout TemplateReport::pageLayout() const
 
 int TemplateReport::recordCount() const
 {
-    return m_bound->customers.rowCount();
+    return int(bound()->rowids.size());
 }
 
 bool TemplateReport::hasCustomerData() const
@@ -290,7 +459,7 @@ void TemplateReport::setFirstLabel(int label)
 
 int TemplateReport::pageCount() const
 {
-    const Template& t = m_bound->layout;
+    const Template& t = bound()->layout;
     const int count = recordCount();
     switch (t.kind) {
     case Template::Kind::Grid: {
@@ -307,7 +476,7 @@ int TemplateReport::pageCount() const
 
 void TemplateReport::reloadTemplate()
 {
-    m_bound = bind();
+    bind();
 }
 
 QString TemplateReport::templatePath() const
@@ -318,12 +487,12 @@ QString TemplateReport::templatePath() const
 ValueContext TemplateReport::context(const Bound& bound, int page) const
 {
     ValueContext context;
-    context.customers = &bound.customers;
     context.store = &bound.store;
     context.page = page + 1;
     context.pages = pageCount();
-    context.count = bound.customers.rowCount();
+    context.count = int(bound.rowids.size());
     context.date = m_sources.date;
+    context.totals = this;
     return context;
 }
 
@@ -343,7 +512,7 @@ void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>
     }
 }
 
-QList<Loss> TemplateReport::losses() const
+QList<Loss> TemplateReport::losses(const PageProgress& progress) const
 {
     // Every page laid out onto a picture of one dot: the text is measured as for printing,
     // and hardly anything is drawn.
@@ -352,9 +521,12 @@ QList<Loss> TemplateReport::losses() const
     dot.setDotsPerMeterY(1000 * int(ElementPainter::UnitsPerMm));
     QList<Loss> found;
     PaintOptions options{false, {}, 1.0, [&found](const Loss& loss) { found << loss; }};
-    for (int page = 0; page < pageCount(); ++page) {
+    const int pages = pageCount();
+    for (int page = 0; page < pages; ++page) {
         QPainter painter(&dot);
         paintPage(painter, page, options);
+        if (progress && !progress(page + 1, pages))
+            break;
     }
     return found;
 }
@@ -368,10 +540,19 @@ QString Loss::message() const
 
 void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& options) const
 {
-    const std::shared_ptr<const Bound> bound = m_bound;
     if (page < 0 || page >= pageCount() || !painter.device())
         return;
+    if (page >= pagesLaidOut())
+        completeOrder();
+    const std::shared_ptr<const Bound> bound = this->bound();
+    const std::shared_ptr<const Order> order = this->order();
     painter.save();
+    // Reading the page's customers may fail: the painter is given back as it came even then.
+    struct Restorer
+    {
+        QPainter& painter;
+        ~Restorer() { painter.restore(); }
+    } restorer{painter};
     // The painter's unit becomes a twentieth of a millimetre of paper.
     // An image keeps its resolution exactly in dots per metre; other devices say it in whole dpi.
     const QPaintDevice* device = painter.device();
@@ -393,30 +574,32 @@ void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& 
     const Template& t = bound->layout;
     switch (t.kind) {
     case Template::Kind::Grid:
-        paintGrid(painter, *bound, page, options);
+        paintGrid(painter, *bound, *order, page, options);
         break;
     case Template::Kind::Page: {
         ValueContext c = context(*bound, page);
-        if (page < int(bound->order.size())) {
-            c.record = bound->order[std::size_t(page)];
+        const Rows rows = rowsFor(*bound, *order, page, 1);
+        if (rows.customers.rowCount() > 0) {
+            c.customers = &rows.customers;
+            c.record = 0;
             c.seq = page + 1;
         }
         paintElements(painter, t.elements, QPointF(), c, options);
         break;
     }
     case Template::Kind::Table:
-        paintTable(painter, *bound, page, options);
+        paintTable(painter, *bound, *order, page, options);
         break;
     }
-    painter.restore();
 }
 
-void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page,
+void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, const Order& order, int page,
                                const PaintOptions& options) const
 {
     const Template::Grid& g = bound.layout.grid;
     const int perSheet = g.columns * g.rows;
-    const int count = int(bound.order.size());
+    const int count = int(order.records.size());
+    const Rows rows = rowsFor(bound, order, page * perSheet - (firstLabel() - 1), perSheet);
     for (int slot = 0; slot < perSheet; ++slot) {
         const int column = g.byColumn ? slot / g.rows : slot % g.columns;
         const int row = g.byColumn ? slot % g.rows : slot / g.columns;
@@ -424,7 +607,8 @@ void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page,
         const int index = page * perSheet + slot - (firstLabel() - 1);
         ValueContext c = context(bound, page);
         if (index >= 0 && index < count) {
-            c.record = bound.order[std::size_t(index)];
+            c.customers = &rows.customers;
+            c.record = index - rows.first;
             c.seq = index + 1;
             paintElements(painter, bound.layout.elements, origin, c, options);
         } else if (options.guides) {
@@ -437,14 +621,15 @@ void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page,
     }
 }
 
-void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
+void TemplateReport::paintTable(QPainter& painter, const Bound& bound, const Order& order, int page,
                                 const PaintOptions& options) const
 {
     const Template& t = bound.layout;
     const Template::Table& table = t.table;
     const QMarginsF margins = t.pageLayout.margins(QPageLayout::Millimeter);
     const QSizeF paper = t.paperSize();
-    const int count = int(bound.order.size());
+    const int count = int(order.records.size());
+    const Rows rows = rowsFor(bound, order, page * table.rowsPerPage, table.rowsPerPage);
     const bool lastPage = page == pageCount() - 1;
     ValueContext pageContext = context(bound, page);
 
@@ -459,7 +644,8 @@ void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
         ValueContext c = pageContext;
         c.seq = index + 1;
         if (index < count) {
-            c.record = bound.order[std::size_t(index)];
+            c.customers = &rows.customers;
+            c.record = index - rows.first;
             paintElements(painter, table.detail.elements, origin, c, options);
         } else if (table.fillEmptyRows && lastPage) {
             paintElements(painter, table.detail.elements, origin, c, options, true);
