@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "ModalAnswerer.h"
+#include "quorrel/preview/PageView.h"
 #include "quorrel/preview/PreviewWindow.h"
 
 #include <QStatusBar>
@@ -56,8 +57,11 @@ private slots:
             labels({QStringLiteral("100台北市中正區重慶南路一段10號"), longAddress});
         QVERIFY(report);
         PreviewWindow window(std::move(report));
+        QSignalSpy checked(&window, &PreviewWindow::layoutCompleted);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Every page is checked behind the first.
+        QVERIFY(checked.count() == 1 || checked.wait());
 
         QToolButton* warning = nullptr;
         for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
@@ -89,10 +93,31 @@ private slots:
         std::unique_ptr<Report> report = labels({QStringLiteral("100台北市中正區重慶南路一段10號")});
         QVERIFY(report);
         PreviewWindow window(std::move(report));
+        QSignalSpy checked(&window, &PreviewWindow::layoutCompleted);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(checked.count() == 1 || checked.wait());
         for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>())
             QVERIFY(!button->isVisible());
+    }
+
+    void closingWhileTheLayoutIsCompletedIsClean()
+    {
+        // Enough labels that sorting and checking them are still going on when it closes.
+        QStringList addresses;
+        for (int i = 0; i < 20000; ++i)
+            addresses << QStringLiteral("%1台北市中正區重慶南路一段%2號").arg(100 + i * 37 % 900).arg(i);
+        std::unique_ptr<Report> report = labels(addresses);
+        QVERIFY(report);
+        QCOMPARE(report->pageCount(), 834);
+        QVERIFY(report->pagesLaidOut() < report->pageCount());
+        auto* window = new PreviewWindow(std::move(report));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::keyClick(window->pageView(), Qt::Key_End);
+        QTest::keyClick(window->pageView(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        delete window; // stops the layout's thread, which reads the report, before the report goes
     }
 };
 
