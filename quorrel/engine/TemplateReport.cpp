@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPicture>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <thread>
@@ -61,20 +63,52 @@ template <typename T, typename Work> std::vector<T> inTwoHalves(int count, Work 
     return results;
 }
 
+/// One sort key's text for every record, in one buffer: a QString each would take several
+/// times the room of a postcode.
+class KeyTexts
+{
+public:
+    void append(const QString& text)
+    {
+        m_text += text;
+        m_ends.push_back(std::uint32_t(m_text.size()));
+    }
+    void append(const KeyTexts& other)
+    {
+        const auto offset = std::uint32_t(m_text.size());
+        m_text += other.m_text;
+        for (const std::uint32_t end : other.m_ends)
+            m_ends.push_back(offset + end);
+    }
+    std::size_t size() const { return m_ends.size(); }
+    QStringView at(std::size_t i) const
+    {
+        const std::uint32_t begin = i == 0 ? 0 : m_ends[i - 1];
+        return QStringView(m_text).mid(begin, m_ends[i] - begin);
+    }
+
+private:
+    QString m_text;
+    std::vector<std::uint32_t> m_ends;
+};
+
 /// One sort key's values for every record, made ready for many comparisons: numbers as
-/// numbers, and text as the collator's sort keys, which order exactly as its comparison does.
+/// numbers, whole numbers as their digits, and other text by its rank in the collator's order.
 class SortColumn
 {
 public:
-    SortColumn(std::vector<QString> values, const SortKey& key) : m_descending(key.descending)
+    SortColumn(KeyTexts values, const SortKey& key) : m_descending(key.descending)
     {
         const std::size_t count = values.size();
+        bool plain = true;
+        for (std::size_t i = 0; plain && i < count; ++i)
+            plain = isPlainNumber(values.at(i));
         if (key.numeric) {
             m_kind = Kind::Number;
             m_numbers.reserve(count);
-            for (const QString& value : values)
-                m_numbers.push_back(value.toDouble());
-        } else if (std::all_of(values.cbegin(), values.cend(), isPlainNumber)) {
+            for (std::size_t i = 0; i < count; ++i)
+                m_numbers.push_back(values.at(i).toDouble());
+        } else if (plain) {
             // Postcodes and customer numbers: whole numbers without leading zeros order by
             // their length, then digit by digit, as the collator's numeric mode orders them;
             // an empty value comes before any other.
@@ -82,17 +116,7 @@ public:
             m_texts = std::move(values);
         } else {
             m_kind = Kind::Collated;
-            m_empty.reserve(count);
-            for (const QString& value : values)
-                m_empty.push_back(value.isEmpty());
-            m_keys = inTwoHalves<QCollatorSortKey>(int(count), [&](int from, int to) {
-                const QCollator collator = taiwaneseCollator();
-                std::vector<QCollatorSortKey> keys;
-                keys.reserve(std::size_t(to - from));
-                for (int i = from; i < to; ++i)
-                    keys.push_back(collator.sortKey(values[std::size_t(i)]));
-                return keys;
-            });
+            rankByCollator(values);
         }
     }
 
@@ -106,7 +130,7 @@ public:
 private:
     enum class Kind { Number, Digits, Collated };
 
-    static bool isPlainNumber(const QString& value)
+    static bool isPlainNumber(QStringView value)
     {
         if (value.isEmpty())
             return true;
@@ -114,6 +138,41 @@ private:
             return false;
         return std::all_of(value.cbegin(), value.cend(),
                            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    }
+
+    /// The collator's sort keys order exactly as its comparison does, but take a hundred bytes
+    /// and more each: they are ranked once (equal texts share a rank) and let go.
+    void rankByCollator(const KeyTexts& values)
+    {
+        const int count = int(values.size());
+        const std::vector<QCollatorSortKey> keys =
+            inTwoHalves<QCollatorSortKey>(count, [&](int from, int to) {
+                const QCollator collator = taiwaneseCollator();
+                std::vector<QCollatorSortKey> part;
+                part.reserve(std::size_t(to - from));
+                for (int i = from; i < to; ++i)
+                    part.push_back(collator.sortKey(values.at(std::size_t(i)).toString()));
+                return part;
+            });
+        // The collator puts an empty text first, whatever the other one holds.
+        auto compare = [&](int a, int b) {
+            const bool emptyA = values.at(std::size_t(a)).isEmpty();
+            const bool emptyB = values.at(std::size_t(b)).isEmpty();
+            if (emptyA || emptyB)
+                return int(emptyB) - int(emptyA);
+            return keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+        };
+        std::vector<int> sorted(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            sorted[std::size_t(i)] = i;
+        std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return compare(a, b) < 0; });
+        m_ranks.resize(std::size_t(count));
+        int rank = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && compare(sorted[std::size_t(i - 1)], sorted[std::size_t(i)]) != 0)
+                ++rank;
+            m_ranks[std::size_t(sorted[std::size_t(i)])] = rank;
+        }
     }
 
     int compareAscending(std::size_t a, std::size_t b) const
@@ -124,17 +183,14 @@ private:
             return da < db ? -1 : (da > db ? 1 : 0);
         }
         case Kind::Digits: {
-            const QString& ta = m_texts[a];
-            const QString& tb = m_texts[b];
+            const QStringView ta = m_texts.at(a);
+            const QStringView tb = m_texts.at(b);
             if (ta.size() != tb.size())
                 return ta.size() < tb.size() ? -1 : 1;
             return ta.compare(tb);
         }
         case Kind::Collated:
-            // The collator puts an empty text first, whatever the other one holds.
-            if (m_empty[a] || m_empty[b])
-                return int(m_empty[b]) - int(m_empty[a]);
-            return m_keys[a].compare(m_keys[b]);
+            return m_ranks[a] < m_ranks[b] ? -1 : (m_ranks[a] > m_ranks[b] ? 1 : 0);
         }
         return 0;
     }
@@ -142,9 +198,8 @@ private:
     Kind m_kind = Kind::Number;
     bool m_descending = false;
     std::vector<double> m_numbers;
-    std::vector<QString> m_texts;
-    std::vector<QCollatorSortKey> m_keys;
-    std::vector<bool> m_empty;
+    KeyTexts m_texts;
+    std::vector<int> m_ranks;
 };
 
 } // namespace
@@ -171,8 +226,9 @@ private:
 
 namespace {
 
-constexpr int kScanRows = 8192; // rows read at a time while the sort keys are computed
-constexpr int kPlacedPages = 3; // pages whose records opening places, the first screen's worth
+constexpr int kScanRows = 4096;       // rows read at a time while the sort keys are computed
+constexpr int kPlacedPages = 3;       // pages whose records opening places, the first screen's worth
+constexpr int kCheckedRecords = 2000; // records whose pages one thread checks for lost lines
 
 } // namespace
 
@@ -285,7 +341,7 @@ void TemplateReport::scan(Bound& bound, SortKeys& keys) const
     context.store = &bound.store;
     context.count = int(std::min<qint64>(m_customerFile->rowCount(), std::numeric_limits<int>::max()));
     context.date = m_sources.date;
-    std::vector<std::vector<QString>> values(sort.size());
+    std::vector<KeyTexts> values(sort.size());
     for (qint64 after = 0;;) {
         const int first = int(bound.rowids.size());
         const exchange::ExchangeRows rows =
@@ -295,19 +351,18 @@ void TemplateReport::scan(Bound& bound, SortKeys& keys) const
         after = bound.rowids.back();
         context.customers = &rows;
         for (std::size_t k = 0; k < sort.size(); ++k) {
-            std::vector<QString> part = inTwoHalves<QString>(rows.rowCount(), [&](int from, int to) {
+            const std::vector<KeyTexts> parts = inTwoHalves<KeyTexts>(rows.rowCount(), [&](int from, int to) {
                 ValueContext own = context;
-                std::vector<QString> evaluated;
-                evaluated.reserve(std::size_t(to - from));
+                KeyTexts evaluated;
                 for (int i = from; i < to; ++i) {
                     own.record = i;
                     own.seq = first + i + 1;
-                    evaluated.push_back(sort[k].key.evaluate(own));
+                    evaluated.append(sort[k].key.evaluate(own));
                 }
-                return evaluated;
+                return std::vector<KeyTexts>{std::move(evaluated)};
             });
-            values[k].insert(values[k].end(), std::make_move_iterator(part.begin()),
-                             std::make_move_iterator(part.end()));
+            for (const KeyTexts& part : parts)
+                values[k].append(part);
         }
     }
     for (std::size_t k = 0; k < sort.size(); ++k)
@@ -514,19 +569,35 @@ void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>
 
 QList<Loss> TemplateReport::losses(const PageProgress& progress) const
 {
-    // Every page laid out onto a picture of one dot: the text is measured as for printing,
-    // and hardly anything is drawn.
-    QImage dot(1, 1, QImage::Format_RGB32);
-    dot.setDotsPerMeterX(1000 * int(ElementPainter::UnitsPerMm));
-    dot.setDotsPerMeterY(1000 * int(ElementPainter::UnitsPerMm));
+    // Every page laid out into a recording that is thrown away: text is measured in the
+    // template's own units whatever the device, so nothing needs to be drawn.
     QList<Loss> found;
     PaintOptions options{false, {}, 1.0, [&found](const Loss& loss) { found << loss; }};
     const int pages = pageCount();
-    for (int page = 0; page < pages; ++page) {
-        QPainter painter(&dot);
-        paintPage(painter, page, options);
-        if (progress && !progress(page + 1, pages))
-            break;
+    // A thread keeps the fonts it used, with the measures of every glyph and size, until it
+    // ends: a few thousand customers' pages at a time each get a thread of their own, so that
+    // checking a long list does not keep the measures of every name in it.
+    const int chunk = std::max(1, kCheckedRecords / std::max(1, recordsOnFirstPages(*bound(), 1)));
+    bool going = true;
+    for (int from = 0; going && from < pages; from += chunk) {
+        const int to = std::min(pages, from + chunk);
+        std::exception_ptr failure;
+        std::thread checker([&] {
+            try {
+                for (int page = from; going && page < to; ++page) {
+                    QPicture recording;
+                    QPainter painter(&recording);
+                    paintPage(painter, page, options);
+                    painter.end();
+                    going = !progress || progress(page + 1, pages);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        checker.join();
+        if (failure)
+            std::rethrow_exception(failure);
     }
     return found;
 }

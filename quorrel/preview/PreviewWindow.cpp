@@ -88,7 +88,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     m_view->setReport(m_report.get());
     updateCounts();
     updateFirstLabelBox();
-    startLayout();
+    // The rest is laid out once the first page is on the screen: until then, it would take the
+    // processor from it.
+    connect(m_view, &PageView::pageShown, this, [this] {
+        if (!m_layout)
+            startLayout();
+    });
     showZoom(m_view->zoomPercent());
     m_view->setFocus();
 }
@@ -165,6 +170,8 @@ void PreviewWindow::updateLayoutNote()
     // Going to a page that is not laid out yet: it comes when it is, and the window says so.
     const int page = m_view->currentPage();
     const bool waiting = page >= m_view->pagesLaidOut() && page < m_view->pageCount();
+    if (waiting && !m_layout)
+        startLayout(); // gone there before the first page was shown
     if (waiting) {
         showNotice(QStringLiteral("第 %1 頁排版中，請稍候⋯").arg(page + 1));
         m_layoutNoteShown = true;
