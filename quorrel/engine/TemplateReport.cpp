@@ -428,12 +428,12 @@ bool TemplateReport::completeLayout(const PageProgress& progress)
     return true;
 }
 
-bool TemplateReport::completeOrder() const
+void TemplateReport::completeOrder() const
 {
     const std::lock_guard completing(m_completing);
     const std::shared_ptr<const Order> current = order();
     if (current->placed == int(current->records.size()))
-        return true;
+        return;
     // The first records are in place already; the rest follow them in the same order.
     auto complete = std::make_shared<Order>(*current);
     std::sort(complete->records.begin() + complete->placed, complete->records.end(), std::cref(*m_keys));
@@ -443,7 +443,6 @@ bool TemplateReport::completeOrder() const
         m_order = std::move(complete);
     }
     m_keys.reset();
-    return true;
 }
 
 TemplateReport::Rows TemplateReport::rowsFor(const Bound& bound, const Order& order, int first,

@@ -70,7 +70,7 @@ private:
     int pagesFor(const Bound& bound, int records) const;
     int recordsOnFirstPages(const Bound& bound, int pages) const;
     void placeFirstRecords(Order& order, int count) const;
-    bool completeOrder() const;
+    void completeOrder() const;
     Rows rowsFor(const Bound& bound, const Order& order, int first, int count) const;
     QString sum(int column) const override;
     ValueContext context(const Bound& bound, int page) const;
