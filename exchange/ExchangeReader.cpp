@@ -66,6 +66,9 @@ QString ExchangeRows::value(int row, int column) const
 
 ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
 {
+    const QFileInfo file(path);
+    m_modified = file.lastModified();
+    m_size = file.size();
     // SQLite would wait on a pipe for ever: only a regular file is opened.
     if (const QString refused = InputFile::refusal(path); !refused.isEmpty())
         throw Error(QStringLiteral("%1: the data file %2").arg(shownPath(path), refused));
@@ -217,24 +220,20 @@ int ExchangeReader::fieldIndex(const QString& name) const
     return -1;
 }
 
-ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
+QString ExchangeReader::selectSql(const QList<int>& fieldPositions, const char* rest) const
 {
-    ExchangeRows rows;
-    rows.m_columnCount = int(fieldPositions.size());
-    QString sql = QStringLiteral("SELECT ");
-    if (fieldPositions.isEmpty())
-        sql += QLatin1String("1");
-    for (int i = 0; i < fieldPositions.size(); ++i) {
-        const int position = fieldPositions[i];
+    QString sql = QStringLiteral("SELECT rowid");
+    for (const int position : fieldPositions) {
         if (position < 0 || position >= m_fields.size())
             fail(QStringLiteral("has no field at position %1").arg(position));
-        if (i > 0)
-            sql += QLatin1String(", ");
-        sql += quotedIdentifier(m_fields[position].name);
+        sql += QLatin1String(", ") + quotedIdentifier(m_fields[position].name);
     }
-    sql += QLatin1String(" FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable)) +
-           QLatin1String(" ORDER BY rowid");
+    return sql + QLatin1String(" FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable)) +
+           QLatin1Char(' ') + QLatin1String(rest);
+}
 
+sqlite3_stmt* ExchangeReader::prepare(const QString& sql) const
+{
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
@@ -242,63 +241,153 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
         fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
                  .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
-    Statement statement(raw);
+    return raw;
+}
+
+void ExchangeReader::appendRow(sqlite3_stmt* statement, const QList<int>& fieldPositions,
+                               ExchangeRows& rows) const
+{
+    if (rows.m_rowCount == std::numeric_limits<int>::max())
+        fail(QStringLiteral("has too many rows"));
+    for (int i = 0; i < rows.m_columnCount; ++i) {
+        const int column = i + 1; // after the rowid
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            rows.m_text += std::to_string(sqlite3_column_int64(statement, column));
+            break;
+        case SQLITE_FLOAT:
+            rows.m_text +=
+                QByteArray::number(sqlite3_column_double(statement, column), 'g', 15).toStdString();
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: { // a hand-made file may hold text as a blob
+            // Values that are not UTF-8 are kept as they are and read with U+FFFD for what
+            // cannot be decoded; the operator is told once for the file, with the first place.
+            const bool blob = sqlite3_column_type(statement, column) == SQLITE_BLOB;
+            const void* value = blob ? sqlite3_column_blob(statement, column) : sqlite3_column_text(statement, column);
+            const auto* bytes = static_cast<const char*>(value);
+            const int size = sqlite3_column_bytes(statement, column);
+            if (bytes && size > 0) {
+                if (!QUtf8StringView(bytes, size).isValidUtf8())
+                    rows.m_notUtf8.push_back({sqlite3_column_int64(statement, 0), fieldPositions[i]});
+                rows.m_text.append(bytes, std::size_t(size));
+            }
+            break;
+        }
+        default: // null
+            break;
+        }
+        if (rows.m_text.size() > std::numeric_limits<std::uint32_t>::max())
+            fail(QStringLiteral("is too large to print"));
+        rows.m_ends.push_back(std::uint32_t(rows.m_text.size()));
+    }
+    ++rows.m_rowCount;
+}
+
+void ExchangeReader::noteNotUtf8(ExchangeRows& rows) const
+{
+    if (rows.m_notUtf8.empty())
+        return;
+    rows.m_warning = notUtf8Warning(
+        int(rows.m_notUtf8.size()), *std::min_element(rows.m_notUtf8.begin(), rows.m_notUtf8.end()));
+    const std::lock_guard lock(m_notUtf8Mutex);
+    m_notUtf8.insert(rows.m_notUtf8.begin(), rows.m_notUtf8.end());
+}
+
+QString ExchangeReader::notUtf8Warning(int count, const Cell& first) const
+{
+    return QStringLiteral("%1: %2 not UTF-8 text (the first in row %3, field %4); what cannot be read "
+                          "is printed as \uFFFD")
+        .arg(shownPath(m_path),
+             count == 1 ? QStringLiteral("1 value is") : QStringLiteral("%1 values are").arg(count))
+        .arg(first.first)
+        .arg(quoted(m_fields[first.second].name));
+}
+
+QString ExchangeReader::warning() const
+{
+    const std::lock_guard lock(m_notUtf8Mutex);
+    return m_notUtf8.empty() ? QString() : notUtf8Warning(int(m_notUtf8.size()), *m_notUtf8.begin());
+}
+
+qint64 ExchangeReader::rowCount() const
+{
+    Statement statement(
+        prepare(QStringLiteral("SELECT count(*) FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable))));
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
+{
+    ExchangeRows rows;
+    rows.m_columnCount = int(fieldPositions.size());
+    Statement statement(prepare(selectSql(fieldPositions, "ORDER BY rowid")));
     reserveFor(rows);
-    // Values that are not UTF-8 are kept as they are and read with U+FFFD for what cannot be
-    // decoded; the operator is told once for the file, with the first place.
-    int notUtf8 = 0;
-    QString firstNotUtf8;
+    int step;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW)
+        appendRow(statement.get(), fieldPositions, rows);
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    noteNotUtf8(rows);
+    // What was reserved and not written was never touched, so it takes no memory; copying the
+    // text to fit would.
+    return rows;
+}
+
+ExchangeRows ExchangeReader::readRowsAfter(const QList<int>& fieldPositions, qint64 afterRowid, int limit,
+                                           std::vector<qint64>& rowids) const
+{
+    ExchangeRows rows;
+    rows.m_columnCount = int(fieldPositions.size());
+    Statement statement(prepare(selectSql(fieldPositions, "WHERE rowid > ? ORDER BY rowid LIMIT ?")));
+    sqlite3_bind_int64(statement.get(), 1, afterRowid);
+    sqlite3_bind_int(statement.get(), 2, std::max(0, limit));
     int step;
     while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (rows.m_rowCount == std::numeric_limits<int>::max())
-            fail(QStringLiteral("has too many rows"));
-        for (int column = 0; column < rows.m_columnCount; ++column) {
-            switch (sqlite3_column_type(statement.get(), column)) {
-            case SQLITE_INTEGER:
-                rows.m_text += std::to_string(sqlite3_column_int64(statement.get(), column));
-                break;
-            case SQLITE_FLOAT:
-                rows.m_text +=
-                    QByteArray::number(sqlite3_column_double(statement.get(), column), 'g', 15).toStdString();
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: { // a hand-made file may hold text as a blob
-                const bool blob = sqlite3_column_type(statement.get(), column) == SQLITE_BLOB;
-                const void* value = blob ? sqlite3_column_blob(statement.get(), column)
-                                         : sqlite3_column_text(statement.get(), column);
-                const auto* bytes = static_cast<const char*>(value);
-                const int size = sqlite3_column_bytes(statement.get(), column);
-                if (bytes && size > 0) {
-                    if (!QUtf8StringView(bytes, size).isValidUtf8() && notUtf8++ == 0)
-                        firstNotUtf8 = QStringLiteral("row %1, field %2")
-                                           .arg(rows.m_rowCount + 1)
-                                           .arg(quoted(m_fields[fieldPositions[column]].name));
-                    rows.m_text.append(bytes, std::size_t(size));
-                }
-                break;
-            }
-            default: // null
-                break;
-            }
-            if (rows.m_text.size() > std::numeric_limits<std::uint32_t>::max())
-                fail(QStringLiteral("is too large to print"));
-            rows.m_ends.push_back(std::uint32_t(rows.m_text.size()));
-        }
-        ++rows.m_rowCount;
+        rowids.push_back(sqlite3_column_int64(statement.get(), 0));
+        appendRow(statement.get(), fieldPositions, rows);
     }
     if (step != SQLITE_DONE)
         fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
                  .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
-    if (notUtf8 > 0)
-        rows.m_warning = QStringLiteral("%1: %2 not UTF-8 text (the first in %3); what cannot be read "
-                                        "is printed as \uFFFD")
-                             .arg(shownPath(m_path),
-                                  notUtf8 == 1 ? QStringLiteral("1 value is")
-                                               : QStringLiteral("%1 values are").arg(notUtf8),
-                                  firstNotUtf8);
-    // What was reserved and not written was never touched, so it takes no memory; copying the
-    // text to fit would.
+    noteNotUtf8(rows);
     return rows;
+}
+
+ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
+                                          const std::vector<qint64>& rowids) const
+{
+    checkUnchanged();
+    ExchangeRows rows;
+    rows.m_columnCount = int(fieldPositions.size());
+    Statement statement(prepare(selectSql(fieldPositions, "WHERE rowid = ?")));
+    for (const qint64 rowid : rowids) {
+        sqlite3_reset(statement.get());
+        sqlite3_bind_int64(statement.get(), 1, rowid);
+        const int step = sqlite3_step(statement.get());
+        if (step == SQLITE_ROW)
+            appendRow(statement.get(), fieldPositions, rows);
+        else if (step == SQLITE_DONE)
+            fail(QStringLiteral("was changed while it was being read: row %1 is gone").arg(rowid));
+        else
+            fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    noteNotUtf8(rows);
+    return rows;
+}
+
+void ExchangeReader::checkUnchanged() const
+{
+    // The program writes the file again in place for its next print: rows read from it now
+    // would not belong with those read before.
+    const QFileInfo now(m_path);
+    if (now.lastModified() != m_modified || now.size() != m_size)
+        fail(QStringLiteral("was written again while it was being read; open the preview again"));
 }
 
 void ExchangeReader::reserveFor(ExchangeRows& rows) const

@@ -11,9 +11,6 @@ class QPainter;
 
 namespace quorrel {
 
-/// Told after each page how many pages of how many are done; answers false to stop.
-using PageProgress = std::function<bool(int done, int total)>;
-
 /// Where the pages of a run go, one after another: a printer, a PDF file, a folder of pictures.
 class PageTarget
 {

@@ -34,6 +34,9 @@ struct Loss
 /// Told of each loss while pages are painted.
 using LossSink = std::function<void(const Loss&)>;
 
+/// Told after each page how many pages of how many are done; answers false to stop.
+using PageProgress = std::function<bool(int done, int total)>;
+
 /// How a page is painted: guides (label outlines, pre-printed boxes) for the screen only,
 /// and a printer's calibration for printing only.
 struct PaintOptions
@@ -46,6 +49,10 @@ struct PaintOptions
 
 /// A template bound to its customer rows and store record: the page count comes from the
 /// layout without painting, and paintPage() paints any one page.
+///
+/// Opening lays out only the first pages; completeLayout() lays out the rest, on a thread of
+/// its own while the first pages are shown. Painting a page that is not laid out yet completes
+/// the layout first, so a whole job (printing, PDF) needs nothing more.
 class Report
 {
 public:
@@ -68,6 +75,15 @@ public:
     virtual int recordCount() const = 0;
     virtual bool hasCustomerData() const = 0;
     virtual int pageCount() const = 0;
+    /// How many pages, from the first on, are laid out: pageCount() once the layout is complete.
+    virtual int pagesLaidOut() const { return pageCount(); }
+    /// Lays out every page; progress (which may stop it by answering false) is told how far it
+    /// is. Returns whether the layout is complete. Safe while other threads paint pages.
+    virtual bool completeLayout(const PageProgress& progress = {})
+    {
+        (void)progress;
+        return true;
+    }
 
     /// Label sheets: how many labels a sheet holds (0 for other kinds) and which one is the
     /// first free label of a part-used sheet (1-based).
@@ -85,10 +101,16 @@ public:
     virtual void paintPage(QPainter& painter, int page, const PaintOptions& options = {}) const = 0;
 
     /// Every line that the printed pages leave out or cut, found by laying out every page;
-    /// a report whose pages always fit says none.
-    virtual QList<Loss> losses() const { return {}; }
+    /// a report whose pages always fit says none. progress is told after each page and may
+    /// stop the search by answering false (what was found so far is returned).
+    virtual QList<Loss> losses(const PageProgress& progress = {}) const
+    {
+        (void)progress;
+        return {};
+    }
     /// What reading the data files had to mend, one warning a file (values that are not
-    /// UTF-8, printed with U+FFFD); none when they read cleanly.
+    /// UTF-8, printed with U+FFFD), for the rows read so far: after the pages or losses() read
+    /// every row, for all of them. None when they read cleanly.
     virtual QStringList dataWarnings() const { return {}; }
 };
 

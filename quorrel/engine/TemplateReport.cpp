@@ -9,9 +9,12 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPicture>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 namespace quorrel {
@@ -61,20 +64,52 @@ template <typename T, typename Work> std::vector<T> inTwoHalves(int count, Work 
     return results;
 }
 
+/// One sort key's text for every record, in one buffer: a QString each would take several
+/// times the room of a postcode.
+class KeyTexts
+{
+public:
+    void append(const QString& text)
+    {
+        m_text += text;
+        m_ends.push_back(std::uint32_t(m_text.size()));
+    }
+    void append(const KeyTexts& other)
+    {
+        const auto offset = std::uint32_t(m_text.size());
+        m_text += other.m_text;
+        for (const std::uint32_t end : other.m_ends)
+            m_ends.push_back(offset + end);
+    }
+    std::size_t size() const { return m_ends.size(); }
+    QStringView at(std::size_t i) const
+    {
+        const std::uint32_t begin = i == 0 ? 0 : m_ends[i - 1];
+        return QStringView(m_text).mid(begin, m_ends[i] - begin);
+    }
+
+private:
+    QString m_text;
+    std::vector<std::uint32_t> m_ends;
+};
+
 /// One sort key's values for every record, made ready for many comparisons: numbers as
-/// numbers, and text as the collator's sort keys, which order exactly as its comparison does.
+/// numbers, whole numbers as their digits, and other text by its rank in the collator's order.
 class SortColumn
 {
 public:
-    SortColumn(std::vector<QString> values, const SortKey& key) : m_descending(key.descending)
+    SortColumn(KeyTexts values, const SortKey& key) : m_descending(key.descending)
     {
         const std::size_t count = values.size();
+        bool plain = true;
+        for (std::size_t i = 0; plain && i < count; ++i)
+            plain = isPlainNumber(values.at(i));
         if (key.numeric) {
             m_kind = Kind::Number;
             m_numbers.reserve(count);
-            for (const QString& value : values)
-                m_numbers.push_back(value.toDouble());
-        } else if (std::all_of(values.cbegin(), values.cend(), isPlainNumber)) {
+            for (std::size_t i = 0; i < count; ++i)
+                m_numbers.push_back(values.at(i).toDouble());
+        } else if (plain) {
             // Postcodes and customer numbers: whole numbers without leading zeros order by
             // their length, then digit by digit, as the collator's numeric mode orders them;
             // an empty value comes before any other.
@@ -82,17 +117,7 @@ public:
             m_texts = std::move(values);
         } else {
             m_kind = Kind::Collated;
-            m_empty.reserve(count);
-            for (const QString& value : values)
-                m_empty.push_back(value.isEmpty());
-            m_keys = inTwoHalves<QCollatorSortKey>(int(count), [&](int from, int to) {
-                const QCollator collator = taiwaneseCollator();
-                std::vector<QCollatorSortKey> keys;
-                keys.reserve(std::size_t(to - from));
-                for (int i = from; i < to; ++i)
-                    keys.push_back(collator.sortKey(values[std::size_t(i)]));
-                return keys;
-            });
+            rankByCollator(values);
         }
     }
 
@@ -106,7 +131,7 @@ public:
 private:
     enum class Kind { Number, Digits, Collated };
 
-    static bool isPlainNumber(const QString& value)
+    static bool isPlainNumber(QStringView value)
     {
         if (value.isEmpty())
             return true;
@@ -114,6 +139,41 @@ private:
             return false;
         return std::all_of(value.cbegin(), value.cend(),
                            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    }
+
+    /// The collator's sort keys order exactly as its comparison does, but take a hundred bytes
+    /// and more each: they are ranked once (equal texts share a rank) and let go.
+    void rankByCollator(const KeyTexts& values)
+    {
+        const int count = int(values.size());
+        const std::vector<QCollatorSortKey> keys =
+            inTwoHalves<QCollatorSortKey>(count, [&](int from, int to) {
+                const QCollator collator = taiwaneseCollator();
+                std::vector<QCollatorSortKey> part;
+                part.reserve(std::size_t(to - from));
+                for (int i = from; i < to; ++i)
+                    part.push_back(collator.sortKey(values.at(std::size_t(i)).toString()));
+                return part;
+            });
+        // The collator puts an empty text first, whatever the other one holds.
+        auto compare = [&](int a, int b) {
+            const bool emptyA = values.at(std::size_t(a)).isEmpty();
+            const bool emptyB = values.at(std::size_t(b)).isEmpty();
+            if (emptyA || emptyB)
+                return int(emptyB) - int(emptyA);
+            return keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+        };
+        std::vector<int> sorted(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            sorted[std::size_t(i)] = i;
+        std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return compare(a, b) < 0; });
+        m_ranks.resize(std::size_t(count));
+        int rank = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && compare(sorted[std::size_t(i - 1)], sorted[std::size_t(i)]) != 0)
+                ++rank;
+            m_ranks[std::size_t(sorted[std::size_t(i)])] = rank;
+        }
     }
 
     int compareAscending(std::size_t a, std::size_t b) const
@@ -124,17 +184,14 @@ private:
             return da < db ? -1 : (da > db ? 1 : 0);
         }
         case Kind::Digits: {
-            const QString& ta = m_texts[a];
-            const QString& tb = m_texts[b];
+            const QStringView ta = m_texts.at(a);
+            const QStringView tb = m_texts.at(b);
             if (ta.size() != tb.size())
                 return ta.size() < tb.size() ? -1 : 1;
             return ta.compare(tb);
         }
         case Kind::Collated:
-            // The collator puts an empty text first, whatever the other one holds.
-            if (m_empty[a] || m_empty[b])
-                return int(m_empty[b]) - int(m_empty[a]);
-            return m_keys[a].compare(m_keys[b]);
+            return m_ranks[a] < m_ranks[b] ? -1 : (m_ranks[a] > m_ranks[b] ? 1 : 0);
         }
         return 0;
     }
@@ -142,10 +199,37 @@ private:
     Kind m_kind = Kind::Number;
     bool m_descending = false;
     std::vector<double> m_numbers;
-    std::vector<QString> m_texts;
-    std::vector<QCollatorSortKey> m_keys;
-    std::vector<bool> m_empty;
+    KeyTexts m_texts;
+    std::vector<int> m_ranks;
 };
+
+} // namespace
+
+/// The sort keys of every record: the order of any two records, ties broken by their order in
+/// the file, so that sorting gives what a stable sort of the file's order gives.
+class SortKeys
+{
+public:
+    void add(SortColumn column) { m_columns.push_back(std::move(column)); }
+    bool empty() const { return m_columns.empty(); }
+    bool operator()(int a, int b) const
+    {
+        for (const SortColumn& column : m_columns) {
+            if (const int order = column.compare(a, b); order != 0)
+                return order < 0;
+        }
+        return a < b;
+    }
+
+private:
+    std::vector<SortColumn> m_columns;
+};
+
+namespace {
+
+constexpr int kScanRows = 4096;       // rows read at a time while the sort keys are computed
+constexpr int kPlacedPages = 3;       // pages whose records opening places, the first screen's worth
+constexpr int kCheckedRecords = 2000; // records whose pages one thread checks for lost lines
 
 } // namespace
 
@@ -168,10 +252,12 @@ TemplateReport::TemplateReport(const Sources& sources) : m_sources(sources)
             m_storeFailure = e.message();
         }
     }
-    m_bound = bind();
+    bind();
 }
 
-std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
+TemplateReport::~TemplateReport() = default;
+
+void TemplateReport::bind()
 {
     // Only the columns the template names are read: 100,000 customers stay small.
     QList<int> customerColumns, storeColumns;
@@ -203,8 +289,7 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
         for (Element& element : *elements)
             ElementPainter::prepare(element);
     }
-    if (m_customerFile)
-        bound->customers = m_customerFile->readRows(customerColumns);
+    bound->customerColumns = customerColumns;
     if (m_storeFile) {
         bound->store = m_storeFile->readRows(storeColumns);
         if (bound->store.rowCount() == 0)
@@ -212,46 +297,184 @@ std::shared_ptr<const TemplateReport::Bound> TemplateReport::bind() const
                 QStringLiteral("%1: the store file holds no record").arg(shownPath(m_storeFile->path())));
     }
 
-    const int count = bound->customers.rowCount();
-    bound->order.resize(std::size_t(count));
+    auto keys = std::make_unique<SortKeys>();
+    if (m_customerFile)
+        scan(*bound, *keys);
+    const int count = int(bound->rowids.size());
+    auto order = std::make_shared<Order>();
+    order->records.resize(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        bound->order[std::size_t(i)] = i;
-    if (!bound->layout.sort.empty() && count > 1)
-        sortRecords(*bound);
-    return bound;
+        order->records[std::size_t(i)] = i;
+    order->placed = count;
+    if (!keys->empty() && count > 1) {
+        // The first screen's records now, the rest when the layout is completed.
+        const int first = std::min(count, recordsOnFirstPages(*bound, kPlacedPages));
+        std::partial_sort(order->records.begin(), order->records.begin() + first, order->records.end(),
+                          std::cref(*keys));
+        order->placed = first;
+    }
+    if (order->placed == count)
+        keys.reset();
+
+    const std::lock_guard completing(m_completing);
+    const std::lock_guard reading(m_reading);
+    const std::lock_guard ordering(m_orderMutex);
+    m_bound = std::move(bound);
+    m_order = std::move(order);
+    m_keys = std::move(keys);
+    m_sums.clear();
 }
 
-void TemplateReport::sortRecords(Bound& bound) const
+void TemplateReport::scan(Bound& bound, SortKeys& keys) const
 {
-    const int count = bound.customers.rowCount();
-    ValueContext context;
-    context.customers = &bound.customers;
-    context.store = &bound.store;
-    context.count = count;
-    context.date = m_sources.date;
-    std::vector<SortColumn> columns;
-    columns.reserve(bound.layout.sort.size());
-    for (const SortKey& key : bound.layout.sort) {
-        std::vector<QString> values = inTwoHalves<QString>(count, [&](int from, int to) {
-            ValueContext own = context;
-            std::vector<QString> part;
-            part.reserve(std::size_t(to - from));
-            for (int i = from; i < to; ++i) {
-                own.record = i;
-                own.seq = i + 1;
-                part.push_back(key.key.evaluate(own));
-            }
-            return part;
-        });
-        columns.emplace_back(std::move(values), key);
-    }
-    std::stable_sort(bound.order.begin(), bound.order.end(), [&columns](int a, int b) {
-        for (const SortColumn& column : columns) {
-            if (const int order = column.compare(a, b); order != 0)
-                return order < 0;
+    const std::vector<SortKey>& sort = bound.layout.sort;
+    if (sort.empty()) {
+        // Printed in the file's order: only where each row lies is needed.
+        for (qint64 after = 0;;) {
+            const std::size_t before = bound.rowids.size();
+            m_customerFile->readRowsAfter({}, after, 1 << 16, bound.rowids);
+            if (bound.rowids.size() == before)
+                return;
+            after = bound.rowids.back();
         }
+    }
+    // The keys' values a block of rows at a time: only the keys stay.
+    ValueContext context;
+    context.store = &bound.store;
+    context.count = int(std::min<qint64>(m_customerFile->rowCount(), std::numeric_limits<int>::max()));
+    context.date = m_sources.date;
+    std::vector<KeyTexts> values(sort.size());
+    for (qint64 after = 0;;) {
+        const int first = int(bound.rowids.size());
+        const exchange::ExchangeRows rows =
+            m_customerFile->readRowsAfter(bound.customerColumns, after, kScanRows, bound.rowids);
+        if (rows.rowCount() == 0)
+            break;
+        after = bound.rowids.back();
+        context.customers = &rows;
+        for (std::size_t k = 0; k < sort.size(); ++k) {
+            const std::vector<KeyTexts> parts = inTwoHalves<KeyTexts>(rows.rowCount(), [&](int from, int to) {
+                ValueContext own = context;
+                KeyTexts evaluated;
+                for (int i = from; i < to; ++i) {
+                    own.record = i;
+                    own.seq = first + i + 1;
+                    evaluated.append(sort[k].key.evaluate(own));
+                }
+                return std::vector<KeyTexts>{std::move(evaluated)};
+            });
+            for (const KeyTexts& part : parts)
+                values[k].append(part);
+        }
+    }
+    for (std::size_t k = 0; k < sort.size(); ++k)
+        keys.add(SortColumn(std::move(values[k]), sort[k]));
+}
+
+std::shared_ptr<const TemplateReport::Bound> TemplateReport::bound() const
+{
+    const std::lock_guard lock(m_orderMutex);
+    return m_bound;
+}
+
+std::shared_ptr<const TemplateReport::Order> TemplateReport::order() const
+{
+    const std::lock_guard lock(m_orderMutex);
+    return m_order;
+}
+
+int TemplateReport::recordsOnFirstPages(const Bound& bound, int pages) const
+{
+    const Template& t = bound.layout;
+    switch (t.kind) {
+    case Template::Kind::Grid:
+        return pages * t.grid.columns * t.grid.rows; // whichever label comes first
+    case Template::Kind::Page:
+        return pages;
+    case Template::Kind::Table:
+        return pages * t.table.rowsPerPage;
+    }
+    return pages;
+}
+
+int TemplateReport::pagesFor(const Bound& bound, int records) const
+{
+    // Pages wholly filled by the first records.
+    const Template& t = bound.layout;
+    switch (t.kind) {
+    case Template::Kind::Grid:
+        return (firstLabel() - 1 + records) / std::max(1, t.grid.columns * t.grid.rows);
+    case Template::Kind::Page:
+        return records;
+    case Template::Kind::Table:
+        return records / std::max(1, t.table.rowsPerPage);
+    }
+    return 0;
+}
+
+int TemplateReport::pagesLaidOut() const
+{
+    const std::shared_ptr<const Order> o = order();
+    if (o->placed == int(o->records.size()))
+        return pageCount();
+    return std::min(pageCount(), pagesFor(*bound(), o->placed));
+}
+
+bool TemplateReport::completeLayout(const PageProgress& progress)
+{
+    if (progress && !progress(0, 1))
         return false;
-    });
+    completeOrder();
+    if (progress)
+        progress(1, 1);
+    return true;
+}
+
+void TemplateReport::completeOrder() const
+{
+    const std::lock_guard completing(m_completing);
+    const std::shared_ptr<const Order> current = order();
+    if (current->placed == int(current->records.size()))
+        return;
+    // The first records are in place already; the rest follow them in the same order.
+    auto complete = std::make_shared<Order>(*current);
+    std::sort(complete->records.begin() + complete->placed, complete->records.end(), std::cref(*m_keys));
+    complete->placed = int(complete->records.size());
+    {
+        const std::lock_guard lock(m_orderMutex);
+        m_order = std::move(complete);
+    }
+    m_keys.reset();
+}
+
+TemplateReport::Rows TemplateReport::rowsFor(const Bound& bound, const Order& order, int first,
+                                             int count) const
+{
+    Rows rows;
+    rows.first = std::max(0, first); // a part-used label sheet starts before the first record
+    if (!m_customerFile)
+        return rows;
+    const int last = std::min(int(order.records.size()), first + count);
+    std::vector<qint64> rowids;
+    for (int i = rows.first; i < last; ++i)
+        rowids.push_back(bound.rowids[std::size_t(order.records[std::size_t(i)])]);
+    const std::lock_guard lock(m_reading);
+    rows.customers = m_customerFile->readRowsById(bound.customerColumns, rowids);
+    return rows;
+}
+
+QString TemplateReport::sum(int column) const
+{
+    const std::shared_ptr<const Bound> b = bound();
+    const std::lock_guard lock(m_reading);
+    if (const auto known = m_sums.constFind(column); known != m_sums.cend())
+        return *known;
+    // Read once, one column of every row, when a page first shows the total.
+    QString total = QStringLiteral("0");
+    if (m_customerFile && column >= 0 && column < b->customerColumns.size())
+        total = columnSum(m_customerFile->readRows({b->customerColumns[column]}), 0);
+    m_sums.insert(column, total);
+    return total;
 }
 
 QString TemplateReport::title() const
@@ -266,7 +489,7 @@ QPageLayout TemplateReport::pageLayout() const
 
 int TemplateReport::recordCount() const
 {
-    return m_bound->customers.rowCount();
+    return int(bound()->rowids.size());
 }
 
 bool TemplateReport::hasCustomerData() const
@@ -292,7 +515,7 @@ void TemplateReport::setFirstLabel(int label)
 
 int TemplateReport::pageCount() const
 {
-    const Template& t = m_bound->layout;
+    const Template& t = bound()->layout;
     const int count = recordCount();
     switch (t.kind) {
     case Template::Kind::Grid: {
@@ -309,7 +532,7 @@ int TemplateReport::pageCount() const
 
 void TemplateReport::reloadTemplate()
 {
-    m_bound = bind();
+    bind();
 }
 
 QString TemplateReport::templatePath() const
@@ -320,12 +543,12 @@ QString TemplateReport::templatePath() const
 ValueContext TemplateReport::context(const Bound& bound, int page) const
 {
     ValueContext context;
-    context.customers = &bound.customers;
     context.store = &bound.store;
     context.page = page + 1;
     context.pages = pageCount();
-    context.count = bound.customers.rowCount();
+    context.count = int(bound.rowids.size());
     context.date = m_sources.date;
+    context.totals = this;
     return context;
 }
 
@@ -345,29 +568,47 @@ void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>
     }
 }
 
-QList<Loss> TemplateReport::losses() const
+QList<Loss> TemplateReport::losses(const PageProgress& progress) const
 {
-    // Every page laid out onto a picture of one dot: the text is measured as for printing,
-    // and hardly anything is drawn.
-    QImage dot(1, 1, QImage::Format_RGB32);
-    dot.setDotsPerMeterX(1000 * int(ElementPainter::UnitsPerMm));
-    dot.setDotsPerMeterY(1000 * int(ElementPainter::UnitsPerMm));
+    // Every page laid out into a recording that is thrown away: text is measured in the
+    // template's own units whatever the device, so nothing needs to be drawn.
     QList<Loss> found;
     PaintOptions options{false, {}, 1.0, [&found](const Loss& loss) { found << loss; }};
-    for (int page = 0; page < pageCount(); ++page) {
-        QPainter painter(&dot);
-        paintPage(painter, page, options);
+    const int pages = pageCount();
+    // A thread keeps the fonts it used, with the measures of every glyph and size, until it
+    // ends: a few thousand customers' pages at a time each get a thread of their own, so that
+    // checking a long list does not keep the measures of every name in it.
+    const int chunk = std::max(1, kCheckedRecords / std::max(1, recordsOnFirstPages(*bound(), 1)));
+    bool going = true;
+    for (int from = 0; going && from < pages; from += chunk) {
+        const int to = std::min(pages, from + chunk);
+        std::exception_ptr failure;
+        std::thread checker([&] {
+            try {
+                for (int page = from; going && page < to; ++page) {
+                    QPicture recording;
+                    QPainter painter(&recording);
+                    paintPage(painter, page, options);
+                    painter.end();
+                    going = !progress || progress(page + 1, pages);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        checker.join();
+        if (failure)
+            std::rethrow_exception(failure);
     }
     return found;
 }
 
 QStringList TemplateReport::dataWarnings() const
 {
-    const std::shared_ptr<const Bound> bound = m_bound;
     QStringList warnings;
-    for (const exchange::ExchangeRows* rows : {&bound->customers, &bound->store}) {
-        if (!rows->warning().isEmpty())
-            warnings << rows->warning();
+    for (const exchange::ExchangeReader* file : {m_customerFile.get(), m_storeFile.get()}) {
+        if (file && !file->warning().isEmpty())
+            warnings << file->warning();
     }
     return warnings;
 }
@@ -381,10 +622,19 @@ QString Loss::message() const
 
 void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& options) const
 {
-    const std::shared_ptr<const Bound> bound = m_bound;
     if (page < 0 || page >= pageCount() || !painter.device())
         return;
+    if (page >= pagesLaidOut())
+        completeOrder();
+    const std::shared_ptr<const Bound> bound = this->bound();
+    const std::shared_ptr<const Order> order = this->order();
     painter.save();
+    // Reading the page's customers may fail: the painter is given back as it came even then.
+    struct Restorer
+    {
+        QPainter& painter;
+        ~Restorer() { painter.restore(); }
+    } restorer{painter};
     // The painter's unit becomes a twentieth of a millimetre of paper.
     // An image keeps its resolution exactly in dots per metre; other devices say it in whole dpi.
     const QPaintDevice* device = painter.device();
@@ -406,30 +656,32 @@ void TemplateReport::paintPage(QPainter& painter, int page, const PaintOptions& 
     const Template& t = bound->layout;
     switch (t.kind) {
     case Template::Kind::Grid:
-        paintGrid(painter, *bound, page, options);
+        paintGrid(painter, *bound, *order, page, options);
         break;
     case Template::Kind::Page: {
         ValueContext c = context(*bound, page);
-        if (page < int(bound->order.size())) {
-            c.record = bound->order[std::size_t(page)];
+        const Rows rows = rowsFor(*bound, *order, page, 1);
+        if (rows.customers.rowCount() > 0) {
+            c.customers = &rows.customers;
+            c.record = 0;
             c.seq = page + 1;
         }
         paintElements(painter, t.elements, QPointF(), c, options);
         break;
     }
     case Template::Kind::Table:
-        paintTable(painter, *bound, page, options);
+        paintTable(painter, *bound, *order, page, options);
         break;
     }
-    painter.restore();
 }
 
-void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page,
+void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, const Order& order, int page,
                                const PaintOptions& options) const
 {
     const Template::Grid& g = bound.layout.grid;
     const int perSheet = g.columns * g.rows;
-    const int count = int(bound.order.size());
+    const int count = int(order.records.size());
+    const Rows rows = rowsFor(bound, order, page * perSheet - (firstLabel() - 1), perSheet);
     for (int slot = 0; slot < perSheet; ++slot) {
         const int column = g.byColumn ? slot / g.rows : slot % g.columns;
         const int row = g.byColumn ? slot % g.rows : slot / g.columns;
@@ -437,7 +689,8 @@ void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page,
         const int index = page * perSheet + slot - (firstLabel() - 1);
         ValueContext c = context(bound, page);
         if (index >= 0 && index < count) {
-            c.record = bound.order[std::size_t(index)];
+            c.customers = &rows.customers;
+            c.record = index - rows.first;
             c.seq = index + 1;
             paintElements(painter, bound.layout.elements, origin, c, options);
         } else if (options.guides) {
@@ -450,14 +703,15 @@ void TemplateReport::paintGrid(QPainter& painter, const Bound& bound, int page,
     }
 }
 
-void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
+void TemplateReport::paintTable(QPainter& painter, const Bound& bound, const Order& order, int page,
                                 const PaintOptions& options) const
 {
     const Template& t = bound.layout;
     const Template::Table& table = t.table;
     const QMarginsF margins = t.pageLayout.margins(QPageLayout::Millimeter);
     const QSizeF paper = t.paperSize();
-    const int count = int(bound.order.size());
+    const int count = int(order.records.size());
+    const Rows rows = rowsFor(bound, order, page * table.rowsPerPage, table.rowsPerPage);
     const bool lastPage = page == pageCount() - 1;
     ValueContext pageContext = context(bound, page);
 
@@ -472,7 +726,8 @@ void TemplateReport::paintTable(QPainter& painter, const Bound& bound, int page,
         ValueContext c = pageContext;
         c.seq = index + 1;
         if (index < count) {
-            c.record = bound.order[std::size_t(index)];
+            c.customers = &rows.customers;
+            c.record = index - rows.first;
             paintElements(painter, table.detail.elements, origin, c, options);
         } else if (table.fillEmptyRows && lastPage) {
             paintElements(painter, table.detail.elements, origin, c, options, true);

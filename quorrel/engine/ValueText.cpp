@@ -376,7 +376,8 @@ QString evaluateNode(const Node& node, const ValueContext& context, bool* omitte
         }
         break;
     case Node::Kind::Sum:
-        value = sumOf(context.customers, node.args[0].column);
+        value = context.totals ? context.totals->sum(node.args[0].column)
+                               : sumOf(context.customers, node.args[0].column);
         break;
     case Node::Kind::Differ: {
         // Padded columns and hand-typed blanks must not make a name "differ" from itself.
@@ -526,6 +527,11 @@ QString rocDate(const QDate& date)
         .arg(date.year() - 1911)
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString columnSum(const exchange::ExchangeRows& rows, int column)
+{
+    return sumOf(&rows, column);
 }
 
 } // namespace quorrel

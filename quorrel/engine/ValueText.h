@@ -13,6 +13,16 @@ class ExchangeRows;
 
 namespace quorrel {
 
+/// Totals over every record of the print, for a context whose customers are only some of them
+/// (the rows of one page).
+class Totals
+{
+public:
+    virtual ~Totals() = default;
+    /// sum(customer.X) over every record, X being column of the rows read.
+    virtual QString sum(int column) const = 0;
+};
+
 /// What a value is evaluated against: one customer (or none), the store record and the
 /// numbers of the print.
 struct ValueContext
@@ -25,6 +35,7 @@ struct ValueContext
     int pages = 0;
     int count = 0;
     QDate date;
+    const Totals* totals = nullptr; ///< when customers holds only some of the records
 };
 
 /// A template's text with ${...} fields, parsed once and evaluated per record.
@@ -62,6 +73,9 @@ private:
     struct Segment;
     std::vector<Segment> m_segments;
 };
+
+/// sum(customer.X) over every row of rows, X being column.
+QString columnSum(const exchange::ExchangeRows& rows, int column);
 
 /// Splits a leading 3-, 5- or 6-digit postcode off an address ("807113高雄市..." -> "807113").
 QString leadingPostcode(const QString& address);

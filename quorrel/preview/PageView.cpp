@@ -56,6 +56,7 @@ void PageView::changeReport(const std::function<void()>& change)
     if (m_pageMm.isEmpty())
         m_pageMm = QSizeF(210, 297);
     m_pageCount = m_report ? std::max(0, m_report->pageCount()) : 0;
+    m_laidOut = m_report ? std::clamp(m_report->pagesLaidOut(), 0, m_pageCount) : 0;
     dropPictures();
     relayout();
     viewport()->update();
@@ -81,6 +82,16 @@ void PageView::goToPage(int page)
     page = std::clamp(page, 0, m_pageCount - 1);
     verticalScrollBar()->setValue(page * pitch());
     noteCurrentPage();
+}
+
+void PageView::setPagesLaidOut(int pages)
+{
+    pages = std::clamp(pages, 0, m_pageCount);
+    if (pages == m_laidOut)
+        return;
+    m_laidOut = pages;
+    scheduleRenders();
+    viewport()->update();
 }
 
 int PageView::zoomPercent() const
@@ -278,7 +289,7 @@ void PageView::scheduleRenders()
         if (m_inFlight.size() >= m_pool.maxThreadCount() ||
             (i >= visible && m_shown.isEmpty() && !m_inFlight.isEmpty()))
             return;
-        if (m_cache.contains(tile.key) || m_inFlight.contains(tile.key))
+        if (m_cache.contains(tile.key) || m_inFlight.contains(tile.key) || tile.key.page >= m_laidOut)
             continue;
         PageTileJob::Request request;
         request.key = tile.key;
@@ -322,6 +333,10 @@ void PageView::paintEvent(QPaintEvent* event)
             lastPage = tile.key.page;
             painter.fillRect(page.translated(3, 3), palette().color(QPalette::Shadow));
             painter.fillRect(page, Qt::white);
+            if (tile.key.page >= m_laidOut) {
+                painter.setPen(palette().color(QPalette::PlaceholderText));
+                painter.drawText(page, Qt::AlignCenter, QStringLiteral("排版中⋯"));
+            }
         }
         if (const QImage* image = m_cache.find(tile.key))
             painter.drawImage(page.topLeft() + QPointF(tile.deviceRect.topLeft()) / ratio, *image);

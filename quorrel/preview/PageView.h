@@ -37,7 +37,11 @@ public:
 
     int pageCount() const;
     int currentPage() const; ///< 0-based; the page in the middle of the view
+    /// Goes to page; one not laid out yet shows that it is being laid out until it is.
     void goToPage(int page);
+    /// The pages from the first on that the report has laid out: only those are painted.
+    void setPagesLaidOut(int pages);
+    int pagesLaidOut() const { return m_laidOut; }
 
     ZoomMode zoomMode() const { return m_mode; }
     int zoomPercent() const; ///< the scale at which pages are shown, 100 = their paper size
@@ -90,6 +94,7 @@ private:
     const Report* m_report = nullptr;
     QSizeF m_pageMm;
     int m_pageCount = 0;
+    int m_laidOut = 0;
     ZoomMode m_mode = ZoomMode::FitWidth;
     int m_percent = 100;
     qreal m_pixelsPerMm = 1;

@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QThread>
 #include <QTime>
 #include <QToolBar>
 #include <QToolButton>
@@ -69,6 +70,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     connect(m_view, &PageView::currentPageChanged, this, [this](int page) {
         const QSignalBlocker blocker(m_pageBox);
         m_pageBox->setValue(page + 1);
+        updateLayoutNote();
     });
     connect(m_view, &PageView::zoomChanged, this, &PreviewWindow::showZoom);
 
@@ -85,16 +87,98 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     resize(std::min(1000, screen.width() * 9 / 10), std::min(1000, screen.height() * 9 / 10));
     m_view->setReport(m_report.get());
     updateCounts();
-    updateLosses();
     updateFirstLabelBox();
+    // The rest is laid out once the first page is on the screen: until then, it would take the
+    // processor from it.
+    connect(m_view, &PageView::pageShown, this, [this] {
+        if (!m_layout)
+            startLayout();
+    });
     showZoom(m_view->zoomPercent());
     m_view->setFocus();
 }
 
 PreviewWindow::~PreviewWindow()
 {
-    // The view paints the report on its threads: it goes before the report does.
+    // The view and the layout paint the report on their threads: they go before the report.
+    stopLayout();
     delete m_view;
+}
+
+void PreviewWindow::startLayout()
+{
+    stopLayout();
+    m_lossWarning->hide();
+    m_losses.clear();
+    Report* report = m_report.get();
+    m_stopLayout = false;
+    m_layout.reset(QThread::create([this, report] {
+        const auto going = [this](int, int) { return !m_stopLayout.load(); };
+        try {
+            if (!report->completeLayout(going))
+                return;
+            const int laidOut = report->pagesLaidOut();
+            QMetaObject::invokeMethod(
+                this, [this, laidOut] { layoutAdvanced(laidOut); }, Qt::QueuedConnection);
+            const QList<Loss> found = report->losses(going);
+            if (!m_stopLayout)
+                QMetaObject::invokeMethod(
+                    this, [this, found] { lossesFound(found); }, Qt::QueuedConnection);
+        } catch (const Error& e) {
+            QMetaObject::invokeMethod(
+                this, [this, message = e.message()] { layoutFailed(message); }, Qt::QueuedConnection);
+        } catch (const std::exception& e) {
+            QMetaObject::invokeMethod(
+                this, [this, message = QString::fromLocal8Bit(e.what())] { layoutFailed(message); },
+                Qt::QueuedConnection);
+        }
+    }));
+    m_layout->start(QThread::LowPriority);
+}
+
+void PreviewWindow::stopLayout()
+{
+    if (!m_layout)
+        return;
+    m_stopLayout = true;
+    m_layout->wait();
+    m_layout.reset();
+}
+
+void PreviewWindow::layoutAdvanced(int pagesLaidOut)
+{
+    m_view->setPagesLaidOut(pagesLaidOut);
+    updateCounts();
+    updateLayoutNote();
+}
+
+void PreviewWindow::lossesFound(const QList<Loss>& losses)
+{
+    m_losses = losses;
+    updateLosses();
+    emit layoutCompleted();
+}
+
+void PreviewWindow::layoutFailed(const QString& message)
+{
+    m_layoutNoteShown = false;
+    showNotice(QStringLiteral("無法完成排版：%1").arg(message), true);
+}
+
+void PreviewWindow::updateLayoutNote()
+{
+    // Going to a page that is not laid out yet: it comes when it is, and the window says so.
+    const int page = m_view->currentPage();
+    const bool waiting = page >= m_view->pagesLaidOut() && page < m_view->pageCount();
+    if (waiting && !m_layout)
+        startLayout(); // gone there before the first page was shown
+    if (waiting) {
+        showNotice(QStringLiteral("第 %1 頁排版中，請稍候⋯").arg(page + 1));
+        m_layoutNoteShown = true;
+    } else if (m_layoutNoteShown) {
+        showNotice(QString());
+        m_layoutNoteShown = false;
+    }
 }
 
 void PreviewWindow::buildToolBar(QToolBar* bar)
@@ -140,6 +224,7 @@ void PreviewWindow::buildToolBar(QToolBar* bar)
     m_pageBox->setToolTip(QStringLiteral("頁碼"));
     bar->addWidget(m_pageBox);
     m_pageTotal = new QLabel(bar);
+    m_pageTotal->setObjectName(QStringLiteral("pageTotal"));
     bar->addWidget(m_pageTotal);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) { m_view->goToPage(page - 1); });
     action(QStringLiteral("下一頁"), {QKeySequence(Qt::Key_PageDown)},
@@ -173,17 +258,19 @@ void PreviewWindow::updateCounts()
         m_pageBox->setRange(pages > 0 ? 1 : 0, std::max(pages, 0));
         m_pageBox->setValue(pages > 0 ? m_view->currentPage() + 1 : 0);
     }
-    m_pageTotal->setText(QStringLiteral(" / %1 頁 ").arg(pages));
+    // The count is told once every page is laid out.
+    const QString count =
+        m_view->pagesLaidOut() < pages ? QStringLiteral("計算中") : QStringLiteral("%1 頁").arg(pages);
+    m_pageTotal->setText(QStringLiteral(" / %1 ").arg(count));
     if (m_report->hasCustomerData())
-        m_counts->setText(QStringLiteral("共 %1 筆資料，%2 頁").arg(m_report->recordCount()).arg(pages));
+        m_counts->setText(QStringLiteral("共 %1 筆資料，%2").arg(m_report->recordCount()).arg(count));
     else
         m_counts->setText(
-            QStringLiteral("沒有客戶資料（客戶名單未開啟），只預覽商店的部分，共 %1 頁").arg(pages));
+            QStringLiteral("沒有客戶資料（客戶名單未開啟），只預覽商店的部分，共 %1").arg(count));
 }
 
 void PreviewWindow::updateLosses()
 {
-    m_losses = m_report->losses();
     // A data file's text that was not UTF-8 is printed mended: counted with the losses.
     m_dataWarnings = m_report->dataWarnings();
     const qsizetype count = m_dataWarnings.size() + m_losses.size();
@@ -258,6 +345,7 @@ void PreviewWindow::reloadTemplate()
         return;
     }
     QString failure;
+    stopLayout();
     m_view->changeReport([this, &failure] {
         try {
             m_report->reloadTemplate();
@@ -268,8 +356,8 @@ void PreviewWindow::reloadTemplate()
         }
     });
     updateCounts();
-    updateLosses();
     updateFirstLabelBox();
+    startLayout();
     if (failure.isEmpty())
         showNotice(QStringLiteral("%1 已重新載入範本。")
                        .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
@@ -279,9 +367,10 @@ void PreviewWindow::reloadTemplate()
 
 void PreviewWindow::setFirstLabel(int label)
 {
+    stopLayout();
     m_view->changeReport([this, label] { m_report->setFirstLabel(label); });
     updateCounts();
-    updateLosses();
+    startLayout();
 }
 
 void PreviewWindow::zoomChosen(int index)

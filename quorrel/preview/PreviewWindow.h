@@ -7,6 +7,7 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 class QAction;
@@ -14,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QPrinter;
 class QSpinBox;
+class QThread;
 class QToolBar;
 class QToolButton;
 
@@ -43,9 +45,19 @@ public:
     bool exportPdfTo(const QString& fileName);
     void calibratePrinter();
 
+signals:
+    /// Every page is laid out and checked for lines that do not fit.
+    void layoutCompleted();
+
 private:
     void buildToolBar(QToolBar* bar);
     void updateCounts();
+    void startLayout();
+    void stopLayout();
+    void layoutAdvanced(int pagesLaidOut);
+    void lossesFound(const QList<Loss>& losses);
+    void layoutFailed(const QString& message);
+    void updateLayoutNote();
     void updateLosses();
     void showLosses();
     void updateFirstLabelBox();
@@ -73,6 +85,10 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;
     bool m_busy = false;
+    /// Lays out the pages that opening left and checks every page, while the first are shown.
+    std::unique_ptr<QThread> m_layout;
+    std::atomic_bool m_stopLayout{false};
+    bool m_layoutNoteShown = false;
 };
 
 } // namespace quorrel

@@ -141,8 +141,6 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
         else if (!report->hasCustomerData())
             errors << "quorrel-render: " << shownPath(sources.dataPath)
                    << ": the customer file does not exist; only the store's parts are printed" << Qt::endl;
-        for (const QString& warning : report->dataWarnings())
-            errors << "quorrel-render: warning: " << warning << Qt::endl;
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return BadInput;
@@ -173,6 +171,9 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return Failure;
     }
+    // Rows are read as their pages are painted: what had to be mended is known now.
+    for (const QString& warning : report->dataWarnings())
+        errors << "quorrel-render: warning: " << warning << Qt::endl;
     return Success;
 }
 

@@ -407,6 +407,8 @@ private slots:
         const PdfText text = PdfText::read(pdf);
         QVERIFY2(text.error.isEmpty(), qPrintable(text.error));
         QVERIFY2(text.pageText(0).contains(QStringLiteral("合計 ") + total), qPrintable(text.pageText(0)));
+    }
+
     void aBarcodeThatCannotBeMadeLeavesItsBoxEmpty_data()
     {
         QTest::addColumn<QString>("type");

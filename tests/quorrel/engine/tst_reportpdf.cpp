@@ -197,26 +197,42 @@ private slots:
         QCOMPARE(printed, wanted);
     }
 
+    void longListSortsAsTheCollatorCompares_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rowsPerPage");
+        QTest::newRow("3,000: sorted with both cores") << 3000 << 100;
+        QTest::newRow("20,000: read a block at a time") << 20000 << 100;
+    }
+
     void longListSortsAsTheCollatorCompares()
     {
-        // Long enough to be sorted with both cores; codes with and without leading zeros, blanks.
+        QFETCH(int, count);
+        QFETCH(int, rowsPerPage);
+        // Codes with and without leading zeros, blanks.
         QList<QStringList> customers;
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < count; ++i) {
             QString code = QString::number(100 + i * 37 % 500);
             if (i % 7 == 0)
                 code.prepend(QLatin1Char('0'));
             else if (i % 11 == 0)
                 code.clear();
-            customers << QStringList{QStringLiteral("K%1").arg(3000 - i * 7 % 3000), s("客戶"), QString(),
+            customers << QStringList{QStringLiteral("K%1").arg(count - i * 7 % count), s("客戶"), QString(),
                                      code};
         }
-        auto report =
-            open(QStringLiteral(R"json({"kind": "table", "page": {"width": 100, "height": 1020, "margins": 0},
+        auto report = open(QStringLiteral(R"json({"kind": "table",
+            "page": {"width": 100, "height": %1, "margins": 0},
             "sort": [{"key": "${customer.MAIL_NUM}"}, {"key": "${customer.CUST_ID}"}],
-            "detail": {"height": 10, "rowsPerPage": 100, "elements": [
-              {"kind": "text", "x": 5, "y": 1, "width": 90, "height": 8, "text": "${customer.CUST_ID}"}]}})json"),
-                 customers);
+            "detail": {"height": 10, "rowsPerPage": %2, "elements": [
+              {"kind": "text", "x": 5, "y": 1, "width": 90, "height": 8, "text": "${customer.CUST_ID}"}]}})json")
+                               .arg(rowsPerPage * 10 + 20)
+                               .arg(rowsPerPage),
+                           customers);
         QVERIFY(report);
+        // Opening places the first pages' customers; the rest are ordered when a later page is
+        // painted, in the same order.
+        QCOMPARE(report->pageCount(), count / rowsPerPage);
+        QCOMPARE(report->pagesLaidOut(), 3);
 
         QCollator collator(QLocale(QLocale::Chinese, QLocale::Taiwan));
         collator.setNumericMode(true);
@@ -231,11 +247,36 @@ private slots:
 
         const PdfText pdf = render(*report);
         QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
-        QCOMPARE(pdf.pageCount, 30);
+        QCOMPARE(pdf.pageCount, count / rowsPerPage);
+        QCOMPARE(report->pagesLaidOut(), report->pageCount());
         QStringList printed;
         for (int page = 0; page < pdf.pageCount; ++page)
             printed << pdf.pageText(page).split(QLatin1Char(' '));
         QCOMPARE(printed, wanted);
+    }
+
+    void dataFileWrittenAgainMeanwhileIsAnError()
+    {
+        // Pages read their customers from the file when painted: a file written again by the
+        // next print no longer matches what was read when the report opened.
+        QList<QStringList> customers;
+        for (int i = 0; i < 40; ++i)
+            customers << QStringList{QStringLiteral("C%1").arg(i), s("客戶"), QString(),
+                                     QStringLiteral("100")};
+        auto report = open(QStringLiteral(R"json({"kind": "page", "page": {"width": 100, "height": 50},
+            "elements": [{"kind": "text", "x": 10, "y": 10, "width": 80, "height": 10,
+                          "text": "${customer.CUST_ID}"}]})json"),
+                           customers);
+        QVERIFY(report);
+        QVERIFY(DataFile::customers(customers.mid(0, 10)).write(m_dir.filePath(QStringLiteral("temp.cds"))));
+        QImage page(100, 50, QImage::Format_RGB32);
+        QPainter painter(&page);
+        try {
+            report->paintPage(painter, 20);
+            QFAIL("a page was painted from a file written again");
+        } catch (const quorrel::Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("was written again")), qPrintable(e.message()));
+        }
     }
 
     void textSizeIsInPoints_data()

@@ -21,6 +21,46 @@ int FakeReport::pageCount() const
     return m_pages;
 }
 
+void FakeReport::holdLayout(int pagesLaidOut)
+{
+    QMutexLocker lock(&m_mutex);
+    m_held = pagesLaidOut;
+}
+
+void FakeReport::releaseLayout()
+{
+    QMutexLocker lock(&m_mutex);
+    m_held = -1;
+    m_released.wakeAll();
+}
+
+bool FakeReport::isLayoutHeld() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waiting;
+}
+
+int FakeReport::pagesLaidOut() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_held < 0 ? pageCount() : std::min(m_held, pageCount());
+}
+
+bool FakeReport::completeLayout(const quorrel::PageProgress& progress)
+{
+    QMutexLocker lock(&m_mutex);
+    m_waiting = true;
+    while (m_held >= 0) {
+        if (progress && !progress(0, 1)) {
+            m_waiting = false;
+            return false;
+        }
+        m_released.wait(&m_mutex, 10);
+    }
+    m_waiting = false;
+    return true;
+}
+
 void FakeReport::reloadTemplate()
 {
     QFile file(m_templatePath);

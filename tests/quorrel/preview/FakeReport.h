@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QWaitCondition>
 
 /// A report with simple known pages, standing in for the engine: each page shows its number
 /// and a frame, and every paint call is recorded with its options. Its "template" is a text
@@ -25,6 +26,12 @@ public:
 
     void setLabelsPerSheet(int labels) { m_labelsPerSheet = labels; }
     void setHasCustomerData(bool has) { m_hasCustomerData = has; }
+    /// Lays out only the first pages until releaseLayout(): completeLayout() waits for it
+    /// (or for being stopped).
+    void holdLayout(int pagesLaidOut);
+    void releaseLayout();
+    /// Whether completeLayout() is running and waiting for releaseLayout().
+    bool isLayoutHeld() const;
     QString caption() const { return m_caption; }
 
     QString title() const override { return QStringLiteral("郵遞標籤"); }
@@ -32,6 +39,8 @@ public:
     int recordCount() const override { return m_records; }
     bool hasCustomerData() const override { return m_hasCustomerData; }
     int pageCount() const override;
+    int pagesLaidOut() const override;
+    bool completeLayout(const quorrel::PageProgress& progress = {}) override;
     int labelsPerSheet() const override { return m_labelsPerSheet; }
     int firstLabel() const override { return m_firstLabel; }
     void setFirstLabel(int label) override { m_firstLabel = label; }
@@ -53,4 +62,7 @@ private:
     bool m_hasCustomerData = true;
     mutable QMutex m_mutex;
     mutable QList<Call> m_calls;
+    int m_held = -1; ///< pages laid out while the layout is held; -1: all of them
+    bool m_waiting = false;
+    QWaitCondition m_released;
 };

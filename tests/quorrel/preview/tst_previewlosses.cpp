@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "ModalAnswerer.h"
+#include "quorrel/preview/PageView.h"
 #include "quorrel/preview/PreviewWindow.h"
 
 #include <QStatusBar>
@@ -57,14 +58,17 @@ private:
         QString warning, heading, list;
     };
 
+    /// Waits until the preview has checked every page.
     static Shown shown(std::unique_ptr<Report> report)
     {
         Shown result;
         if (!report)
             return result;
         PreviewWindow window(std::move(report));
+        QSignalSpy checked(&window, &PreviewWindow::layoutCompleted);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        // Every page is checked behind the first.
+        if (!QTest::qWaitForWindowExposed(&window) || (checked.count() == 0 && !checked.wait()))
             return result;
         QToolButton* warning = nullptr;
         for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
@@ -138,6 +142,25 @@ private slots:
     void everythingFittingShowsNoWarning()
     {
         QCOMPARE(shown(labels({QStringLiteral("100台北市中正區重慶南路一段10號")})).warning, QString());
+    }
+
+    void closingWhileTheLayoutIsCompletedIsClean()
+    {
+        // Enough labels that sorting and checking them are still going on when it closes.
+        QStringList addresses;
+        for (int i = 0; i < 20000; ++i)
+            addresses << QStringLiteral("%1台北市中正區重慶南路一段%2號").arg(100 + i * 37 % 900).arg(i);
+        std::unique_ptr<Report> report = labels(addresses);
+        QVERIFY(report);
+        QCOMPARE(report->pageCount(), 834);
+        QVERIFY(report->pagesLaidOut() < report->pageCount());
+        auto* window = new PreviewWindow(std::move(report));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::keyClick(window->pageView(), Qt::Key_End);
+        QTest::keyClick(window->pageView(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        delete window; // stops the layout's thread, which reads the report, before the report goes
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using quorrel::PageView;
@@ -206,6 +207,78 @@ private slots:
         Preview preview(std::move(fake));
         QVERIFY2(preview.statusText().contains(expected), qPrintable(preview.statusText()));
         QVERIFY(preview.waitShown(0));
+    }
+
+    void pageCountIsCountedBehindPageOne()
+    {
+        auto fake = std::make_unique<FakeReport>(10000, 240000);
+        fake->holdLayout(3);
+        Preview preview(std::move(fake));
+        QSignalSpy completed(&preview.window, &PreviewWindow::layoutCompleted);
+        QVERIFY(preview.waitShown(0));
+        QTRY_VERIFY(preview.report->isLayoutHeld());
+        auto* total = preview.window.findChild<QLabel*>(QStringLiteral("pageTotal"));
+        QCOMPARE(total->text(), QStringLiteral(" / 計算中 "));
+        QVERIFY2(preview.statusText().contains(QStringLiteral("共 240000 筆資料，計算中")),
+                 qPrintable(preview.statusText()));
+        for (const int page : preview.report->paintedPages())
+            QVERIFY(page < 3);
+
+        preview.report->releaseLayout();
+        QVERIFY(completed.wait());
+        QCOMPARE(total->text(), QStringLiteral(" / 10000 頁 "));
+        QVERIFY2(preview.statusText().contains(QStringLiteral("共 240000 筆資料，10000 頁")),
+                 qPrintable(preview.statusText()));
+    }
+
+    void lastPageWaitsForTheLayoutWhileTheWindowResponds()
+    {
+        auto fake = std::make_unique<FakeReport>(10000, 240000);
+        fake->holdLayout(3);
+        Preview preview(std::move(fake));
+        QVERIFY(preview.waitShown(0));
+        QToolButton* last = nullptr;
+        for (QToolButton* button : preview.window.findChildren<QToolButton*>()) {
+            if (button->text() == QStringLiteral("最後一頁"))
+                last = button;
+        }
+        QVERIFY(last);
+        QTest::mouseClick(last, Qt::LeftButton);
+        QCOMPARE(preview.view()->currentPage(), 9999);
+        QCOMPARE(preview.box("pageNumber")->value(), 10000);
+        QVERIFY2(preview.statusText().contains(QStringLiteral("第 10000 頁排版中")),
+                 qPrintable(preview.statusText()));
+
+        // Meanwhile the window takes its events: keys move it, and nothing waits on the layout.
+        QTest::qWait(100);
+        QTest::keyClick(preview.view(), Qt::Key_PageUp);
+        QCOMPARE(preview.view()->currentPage(), 9998);
+        QVERIFY2(preview.statusText().contains(QStringLiteral("第 9999 頁排版中")),
+                 qPrintable(preview.statusText()));
+        QTest::keyClick(preview.view(), Qt::Key_End);
+        QCOMPARE(preview.view()->currentPage(), 9999);
+        QVERIFY(preview.report->isLayoutHeld());
+        QVERIFY(!preview.view()->isPageShown(9999));
+        QVERIFY(!preview.report->paintedPages().contains(9999));
+
+        preview.report->releaseLayout();
+        QVERIFY(preview.waitShown(9999));
+        QVERIFY2(!preview.statusText().contains(QStringLiteral("排版中")), qPrintable(preview.statusText()));
+    }
+
+    void closingWhileTheLayoutRunsIsClean()
+    {
+        auto fake = std::make_unique<FakeReport>(10000, 240000);
+        fake->holdLayout(3);
+        FakeReport* report = fake.get();
+        auto* window = new PreviewWindow(std::move(fake));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(report->isLayoutHeld());
+        QTest::keyClick(window->pageView(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        // The layout is stopped and its thread ended before the report goes with the window.
+        delete window;
     }
 
     void escapeCloses()
