@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/ExchangeError.h"
+#include "quorrel/engine/CheckFindings.h"
 
 #include <QDate>
 #include <QPageLayout>
@@ -32,6 +33,11 @@ struct Loss
 /// Told of each loss while pages are painted.
 using LossSink = std::function<void(const Loss&)>;
 
+struct Element;
+struct ValueContext;
+/// Told of each element (guides too) just before it is painted at origin (mm) with context.
+using ElementSink = std::function<void(const Element&, const QPointF& origin, const ValueContext&)>;
+
 /// How a page is painted: guides (label outlines, pre-printed boxes) for the screen only,
 /// and a printer's calibration for printing only.
 struct PaintOptions
@@ -40,6 +46,7 @@ struct PaintOptions
     QPointF offsetMm; ///< moves everything on the page
     qreal scale = 1.0;
     LossSink losses = {}; ///< told of every line left out or cut, when set
+    ElementSink painting = {}; ///< told of every element before it is painted, when set
 };
 
 /// A template bound to its customer rows and store record: the page count comes from the
@@ -85,6 +92,10 @@ public:
     /// Every line that the printed pages leave out or cut, found by laying out every page;
     /// a report whose pages always fit says none.
     virtual QList<Loss> losses() const { return {}; }
+
+    /// The post's rules measured on every page as it prints (LayoutCheck); a report without
+    /// roles in its layout finds nothing.
+    virtual CheckFindings checkLayout() const { return {}; }
 };
 
 } // namespace quorrel

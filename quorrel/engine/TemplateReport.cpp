@@ -1,6 +1,7 @@
 #include "quorrel/engine/TemplateReport.h"
 
 #include "quorrel/engine/ElementPainter.h"
+#include "quorrel/engine/LayoutCheck.h"
 #include "quorrel/engine/TemplateReader.h"
 
 #include <QCollator>
@@ -332,6 +333,8 @@ void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>
                                    const PaintOptions& options, bool emptyRow) const
 {
     for (const Element& element : elements) {
+        if (options.painting)
+            options.painting(element, origin, context);
         if (element.layer == Element::Layer::Guide && !options.guides)
             continue;
         if (emptyRow && !element.onEmptyRows)
@@ -357,6 +360,12 @@ QList<Loss> TemplateReport::losses() const
         paintPage(painter, page, options);
     }
     return found;
+}
+
+CheckFindings TemplateReport::checkLayout() const
+{
+    const std::shared_ptr<const Bound> bound = m_bound;
+    return LayoutCheck::run(*this, bound->layout);
 }
 
 QString Loss::message() const

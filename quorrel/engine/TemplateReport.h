@@ -27,6 +27,7 @@ public:
     QString templatePath() const override;
     void paintPage(QPainter& painter, int page, const PaintOptions& options = {}) const override;
     QList<Loss> losses() const override;
+    CheckFindings checkLayout() const override;
 
 private:
     /// A template bound to the rows it reads, in the order it prints them.

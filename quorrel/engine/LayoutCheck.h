@@ -1,0 +1,23 @@
+#pragma once
+
+#include "quorrel/engine/CheckFindings.h"
+#include "quorrel/engine/Template.h"
+
+namespace quorrel {
+
+class Report;
+
+/// Measures a layout against the post's rules as it prints: every page painted through the
+/// report's own paintPage() onto an InkRecorder, each mark given to the element that drew it
+/// and to the role of its line. The figures are the glyphs' real ink at the size used after
+/// any shrink to fit, at their places on the paper, for every customer; elements that may
+/// shrink are measured at their smallest size too. A layout without roles is checked for
+/// nothing.
+class LayoutCheck
+{
+public:
+    /// Checks report, whose layout is layout (the template it paints).
+    static CheckFindings run(const Report& report, const Template& layout);
+};
+
+} // namespace quorrel
