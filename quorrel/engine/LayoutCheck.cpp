@@ -336,7 +336,12 @@ void measurePage(const QList<Placed>& placed, int page, QList<CheckFigure>& figu
         CheckFigure figure;
         figure.rule = CheckRules::Fits;
         figure.element = e.where;
-        figure.role = CheckRules::roleName(e.roleOfLine(0));
+        QStringList roleNames;
+        for (Role role : e.roles) {
+            if (role != Role::None && !roleNames.contains(CheckRules::roleName(role)))
+                roleNames << CheckRules::roleName(role);
+        }
+        figure.role = roleNames.join(QLatin1Char('/'));
         figure.page = page;
         figure.seq = p.seq;
         figure.customer = names.count(p.seq) ? names.at(p.seq) : QString();
