@@ -2,10 +2,14 @@
 
 #include "quorrel/engine/ElementPainter.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+
+#include <map>
 
 namespace quorrel {
 
@@ -53,19 +57,61 @@ public:
     void drawEllipse(const QRectF& r) override { mark(r.normalized(), true); }
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
-        // The glyphs' outlines, as the PDF embeds them: their box is the printed ink.
-        QPainterPath path;
-        path.addText(p, item.font(), item.text());
-        const QRectF ink = clipped(path.boundingRect());
+        // The glyphs' outlines, as the PDF embeds them: their box is the printed ink. Each
+        // character's outline is found once per font and set at its advance (text is painted
+        // unshaped), so that a list of thousands costs little more than printing it.
+        const QString text = item.text();
+        Font& font = fontOf(item.font());
+        QRectF ink;
+        qreal x = p.x();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString character = text.mid(i, length);
+            i += length - 1;
+            auto glyph = font.glyphs.find(character);
+            if (glyph == font.glyphs.end()) {
+                QPainterPath path;
+                path.addText(QPointF(), font.font, character);
+                glyph = font.glyphs.insert(character, {path.boundingRect(), font.metrics.horizontalAdvance(character)});
+            }
+            if (!glyph->ink.isEmpty())
+                ink |= glyph->ink.translated(x, p.y());
+            x += glyph->advance;
+        }
+        ink = clipped(ink);
         if (ink.isEmpty())
             return;
         const QTransform toMm = transformToMm();
-        marks << Mark{toMm.mapRect(ink), item.text(), toMm.map(p).y()};
+        marks << Mark{toMm.mapRect(ink), text, toMm.map(p).y()};
     }
 
     QList<Mark> marks;
 
 private:
+    struct Glyph
+    {
+        QRectF ink;
+        qreal advance = 0;
+    };
+    struct Font
+    {
+        QFont font;
+        QFontMetricsF metrics;
+        QHash<QString, Glyph> glyphs;
+    };
+
+    Font& fontOf(const QFont& font)
+    {
+        const QString key = font.key() + QLatin1Char('/') + QString::number(font.letterSpacing()) +
+                            QLatin1Char('/') + QString::number(font.wordSpacing());
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end())
+            found = m_fonts.emplace(key, Font{font, QFontMetricsF(font), {}}).first;
+        return found->second;
+    }
+
+    std::map<QString, Font> m_fonts;
+
     QTransform transformToMm() const
     {
         return painter()->combinedTransform() *

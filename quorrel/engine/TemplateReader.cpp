@@ -617,10 +617,13 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path,
         const Reader check = root.object("check");
         check.allowOnly({"ignore", "why"});
         for (const QJsonValue& rule : check.array("ignore")) {
-            if (!rule.isString() || !CheckRules::all().contains(rule.toString()))
+            if (!rule.isString() || !CheckRules::all().contains(rule.toString())) {
+                // The value as it is written: "labelsize", 3, ...
+                const QString written =
+                    QString::fromUtf8(QJsonDocument(QJsonArray{rule}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
                 check.fail(QStringLiteral("\"ignore\" names the rules to switch off, each one of %1; not %2")
-                               .arg(CheckRules::all().join(QLatin1String(", ")),
-                                    QString::fromUtf8(QJsonDocument(QJsonArray{rule}).toJson(QJsonDocument::Compact))));
+                               .arg(CheckRules::all().join(QLatin1String(", ")), written));
+            }
             t.check.ignore << rule.toString();
         }
         t.check.why = check.string("why").trimmed();

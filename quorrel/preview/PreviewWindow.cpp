@@ -2,6 +2,7 @@
 
 #include "quorrel/preview/CalibrationDialog.h"
 #include "quorrel/preview/PageView.h"
+#include "quorrel/preview/RuleWarning.h"
 #include "quorrel/preview/PreviewExport.h"
 #include "quorrel/preview/PreviewLauncher.h"
 #include "quorrel/preview/PrintDialogPaper.h"
@@ -41,7 +42,8 @@ constexpr int kReloadDelayMs = 250; // editors write a file in several steps
 
 PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_view(new PageView(this)), m_counts(new QLabel(this)),
-      m_notice(new QLabel(this)), m_lossWarning(new QToolButton(this))
+      m_notice(new QLabel(this)), m_lossWarning(new QToolButton(this)),
+      m_ruleWarning(new RuleWarning(this))
 {
     setWindowTitle(QStringLiteral("報表預覽 － %1").arg(m_report->title()));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -57,6 +59,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     m_lossWarning->hide();
     connect(m_lossWarning, &QToolButton::clicked, this, &PreviewWindow::showLosses);
     status->addPermanentWidget(m_lossWarning);
+    status->addPermanentWidget(m_ruleWarning);
     status->addPermanentWidget(m_counts);
 
     auto* layout = new QVBoxLayout(this);
@@ -86,6 +89,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     m_view->setReport(m_report.get());
     updateCounts();
     updateLosses();
+    m_ruleWarning->setFindings(m_report->checkLayout());
     updateFirstLabelBox();
     showZoom(m_view->zoomPercent());
     m_view->setFocus();
@@ -265,6 +269,7 @@ void PreviewWindow::reloadTemplate()
     });
     updateCounts();
     updateLosses();
+    m_ruleWarning->setFindings(m_report->checkLayout());
     updateFirstLabelBox();
     if (failure.isEmpty())
         showNotice(QStringLiteral("%1 已重新載入範本。")

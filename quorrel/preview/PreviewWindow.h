@@ -20,6 +20,7 @@ class QToolButton;
 namespace quorrel {
 
 class PageView;
+class RuleWarning;
 
 /// The preview of one report: its pages, zoom and page navigation, printing, PDF export,
 /// the first free label of a part-used sheet, and a fresh look whenever the template file is
@@ -33,6 +34,7 @@ public:
     ~PreviewWindow() override;
 
     PageView* pageView() const { return m_view; }
+    RuleWarning* ruleWarning() const { return m_ruleWarning; }
 
     /// Asks for a printer in the print dialog and prints.
     void print();
@@ -69,6 +71,7 @@ private:
     QLabel* m_notice;
     QToolButton* m_lossWarning;
     QList<Loss> m_losses;
+    RuleWarning* m_ruleWarning;
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;
     bool m_busy = false;

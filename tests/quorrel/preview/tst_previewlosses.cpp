@@ -1,6 +1,7 @@
 #include "DataFile.h"
 #include "ModalAnswerer.h"
 #include "quorrel/preview/PreviewWindow.h"
+#include "quorrel/preview/RuleWarning.h"
 
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -61,11 +62,15 @@ private slots:
 
         QToolButton* warning = nullptr;
         for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
-            if (button->isVisible())
+            if (button->isVisible() && button != window.ruleWarning())
                 warning = button;
         }
         QVERIFY(warning);
         QCOMPARE(warning->text(), QStringLiteral("⚠ 1 處內容印不下"));
+        // The address, a role of the layout, is cut: the layout check says so beside it.
+        QVERIFY(window.ruleWarning()->isVisible());
+        QVERIFY2(window.ruleWarning()->text().contains(QStringLiteral(": fits: line 2 cut")),
+                 qPrintable(window.ruleWarning()->text()));
 
         QString list;
         ModalAnswerer answerer({[&list](QWidget* modal) {
