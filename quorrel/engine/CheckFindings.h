@@ -12,13 +12,13 @@ namespace quorrel {
 /// One figure the layout check measured: a rule, where, and the millimetres found.
 struct CheckFigure
 {
-    QString rule;    ///< e.g. charHeight (CheckRules)
-    QString element; ///< e.g. "elements[1] (text)", or "grid"
-    QString role;    ///< e.g. address; empty for none
-    int line = -1;   ///< the template's line of the element's text (0-based); -1: the whole element
-    int page = -1;   ///< 0-based; -1: not measured on a printed page (the layout's own measure, or
-                     ///< a specimen at the smallest size the element may print)
-    int seq = 0;     ///< the customer's number in the print; 0: none
+    QString rule;     ///< e.g. charHeight (CheckRules)
+    QString element;  ///< e.g. "elements[1] (text)", or "grid"
+    QString role;     ///< e.g. address; empty for none
+    int line = -1;    ///< the template's line of the element's text (0-based); -1: the whole element
+    int page = -1;    ///< 0-based; -1: not measured on a printed page (the layout's own measure, or
+                      ///< a specimen at the smallest size the element may print)
+    int seq = 0;      ///< the customer's number in the print; 0: none
     QString customer; ///< the customer as the print names it (the recipient's first line)
     double value = 0; ///< mm
     double min = -std::numeric_limits<double>::infinity();

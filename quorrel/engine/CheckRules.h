@@ -28,9 +28,9 @@ inline const QStringList& all()
 /// The roles in the order of Role, None first (written as "none").
 inline const QStringList& roleNames()
 {
-    static const QStringList names{QStringLiteral("none"),      QStringLiteral("postcode"),
-                                   QStringLiteral("address"),   QStringLiteral("recipient"),
-                                   QStringLiteral("sender"),    QStringLiteral("stampArea")};
+    static const QStringList names{QStringLiteral("none"),    QStringLiteral("postcode"),
+                                   QStringLiteral("address"), QStringLiteral("recipient"),
+                                   QStringLiteral("sender"),  QStringLiteral("stampArea")};
     return names;
 }
 

@@ -72,7 +72,8 @@ public:
             if (glyph == font.glyphs.end()) {
                 QPainterPath path;
                 path.addText(QPointF(), font.font, character);
-                glyph = font.glyphs.insert(character, {path.boundingRect(), font.metrics.horizontalAdvance(character)});
+                glyph = font.glyphs.insert(character,
+                                           {path.boundingRect(), font.metrics.horizontalAdvance(character)});
             }
             if (!glyph->ink.isEmpty())
                 ink |= glyph->ink.translated(x, p.y());

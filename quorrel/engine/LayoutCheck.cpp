@@ -234,10 +234,10 @@ void measurePage(const QList<Placed>& placed, int page, QList<CheckFigure>& figu
                 if (!alone.holds || &other == &row || other.vertical || other.role == Role::Postcode ||
                     other.placed->seq != row.placed->seq)
                     continue;
-                const qreal shared = std::min(other.ink.bottom(), row.ink.bottom()) -
-                                     std::max(other.ink.top(), row.ink.top());
-                const qreal apart = std::max({0.0, other.ink.left() - row.ink.right(),
-                                              row.ink.left() - other.ink.right()});
+                const qreal shared =
+                    std::min(other.ink.bottom(), row.ink.bottom()) - std::max(other.ink.top(), row.ink.top());
+                const qreal apart =
+                    std::max({0.0, other.ink.left() - row.ink.right(), row.ink.left() - other.ink.right()});
                 if (shared > 0.2 && apart < 20) {
                     alone.holds = false;
                     alone.what = QStringLiteral("shares its line with the %1 %2")
@@ -253,8 +253,9 @@ void measurePage(const QList<Placed>& placed, int page, QList<CheckFigure>& figu
             CheckFigure size = figureOf(row, CheckRules::CharHeight, page, names);
             rangeCheck(size, row.vertical ? row.ink.width() : row.ink.height(), CheckRules::CharMinMm,
                        std::numeric_limits<double>::infinity());
-            size.what = QStringLiteral("characters %1 mm %2")
-                            .arg(mm(size.value), row.vertical ? QStringLiteral("wide") : QStringLiteral("tall"));
+            size.what =
+                QStringLiteral("characters %1 mm %2")
+                    .arg(mm(size.value), row.vertical ? QStringLiteral("wide") : QStringLiteral("tall"));
             figures << size;
         }
     }
@@ -301,7 +302,8 @@ void measurePage(const QList<Placed>& placed, int page, QList<CheckFigure>& figu
             CheckFigure figure;
             figure.rule = CheckRules::StampArea;
             figure.element = p.element->where;
-            figure.role = p.element->roles.empty() ? QString() : CheckRules::roleName(p.element->roleOfLine(0));
+            figure.role =
+                p.element->roles.empty() ? QString() : CheckRules::roleName(p.element->roleOfLine(0));
             figure.page = page;
             figure.seq = p.seq;
             figure.customer = names.count(p.seq) ? names.at(p.seq) : QString();
@@ -375,7 +377,8 @@ void measureSpecimens(const Template& layout, bool hasCustomers, QList<CheckFigu
                 const QString text = role == Role::Postcode
                                          ? QStringLiteral("0123456789").left(e.boxCount > 0 ? e.boxCount : 10)
                                          : QStringLiteral("郵遞區號國");
-                specimen.lines = {ValueText::parse(text, [](ValueText::Source, const QString&) { return -1; })};
+                specimen.lines = {
+                    ValueText::parse(text, [](ValueText::Source, const QString&) { return -1; })};
                 specimen.roles = {role};
                 specimen.font.size = shrinks ? e.minSize : e.font.size;
                 specimen.minSize = 0;
@@ -403,7 +406,8 @@ void measureSpecimens(const Template& layout, bool hasCustomers, QList<CheckFigu
                 figure.element = e.where;
                 figure.role = CheckRules::roleName(role);
                 figure.ink = ink;
-                figure.note = QStringLiteral("at %1 pt, the smallest size it may print").arg(specimen.font.size);
+                figure.note =
+                    QStringLiteral("at %1 pt, the smallest size it may print").arg(specimen.font.size);
                 if (role == Role::Postcode) {
                     figure.rule = CheckRules::PostcodeHeight;
                     rangeCheck(figure, ink.height(), CheckRules::PostcodeMinMm, CheckRules::PostcodeMaxMm);
@@ -413,7 +417,8 @@ void measureSpecimens(const Template& layout, bool hasCustomers, QList<CheckFigu
                     rangeCheck(figure, vertical ? ink.width() : ink.height(), CheckRules::CharMinMm,
                                std::numeric_limits<double>::infinity());
                     figure.what = QStringLiteral("characters %1 mm %2")
-                                      .arg(mm(figure.value), vertical ? QStringLiteral("wide") : QStringLiteral("tall"));
+                                      .arg(mm(figure.value),
+                                           vertical ? QStringLiteral("wide") : QStringLiteral("tall"));
                 }
                 figures << figure;
             }
@@ -454,10 +459,11 @@ QList<CheckBreach> breachesOf(const QList<CheckFigure>& figures, const QStringLi
     for (const CheckFigure& figure : figures) {
         if (figure.holds || ignore.contains(figure.rule))
             continue;
-        const QString key = QStringList{figure.rule, figure.element, QString::number(figure.line),
-                                        figure.page < 0 ? figure.note : QString(),
-                                        figure.rule == CheckRules::LabelSize ? figure.what.left(11) : QString()}
-                                .join(QLatin1Char('|'));
+        const QString key =
+            QStringList{figure.rule, figure.element, QString::number(figure.line),
+                        figure.page < 0 ? figure.note : QString(),
+                        figure.rule == CheckRules::LabelSize ? figure.what.left(11) : QString()}
+                .join(QLatin1Char('|'));
         auto found = seen.find(key);
         if (found == seen.end()) {
             found = seen.emplace(key, std::make_pair(breaches.size(), QSet<int>())).first;
@@ -576,7 +582,8 @@ QString CheckFindings::figureLine(const CheckFigure& f)
         return QStringLiteral("%1,%2,%3,%4").arg(mm(r.x()), mm(r.y()), mm(r.width()), mm(r.height()));
     };
     QString element = f.element;
-    element = element.left(element.indexOf(QLatin1Char(' ')) < 0 ? element.size() : element.indexOf(QLatin1Char(' ')));
+    element = element.left(element.indexOf(QLatin1Char(' ')) < 0 ? element.size()
+                                                                 : element.indexOf(QLatin1Char(' ')));
     return QStringLiteral("figure rule=%1 element=%2 role=%3 line=%4 page=%5 customer=%6 value=%7 ink=%8 "
                           "other=%9 holds=%10")
         .arg(f.rule, element, f.role.isEmpty() ? QStringLiteral("-") : f.role,

@@ -45,7 +45,7 @@ struct PaintOptions
     bool guides = true;
     QPointF offsetMm; ///< moves everything on the page
     qreal scale = 1.0;
-    LossSink losses = {}; ///< told of every line left out or cut, when set
+    LossSink losses = {};      ///< told of every line left out or cut, when set
     ElementSink painting = {}; ///< told of every element before it is painted, when set
 };
 

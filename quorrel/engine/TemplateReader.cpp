@@ -324,17 +324,20 @@ std::vector<Role> readRoles(const Reader& r, const Element& e)
         for (const QJsonValue& item : v.toArray())
             roles.push_back(role(item, true));
         if (roles.size() != e.lines.size())
-            r.fail(QStringLiteral("\"role\" lists %1 roles for %2 lines of text").arg(roles.size()).arg(e.lines.size()));
+            r.fail(QStringLiteral("\"role\" lists %1 roles for %2 lines of text")
+                       .arg(roles.size())
+                       .arg(e.lines.size()));
     } else {
         roles.push_back(role(v, false));
     }
-    const bool text = e.kind == Element::Kind::Text || e.kind == Element::Kind::VText ||
-                      e.kind == Element::Kind::Boxes;
+    const bool text =
+        e.kind == Element::Kind::Text || e.kind == Element::Kind::VText || e.kind == Element::Kind::Boxes;
     for (Role given : roles) {
         if (given == Role::StampArea && e.kind != Element::Kind::Rect)
             r.fail(QStringLiteral("the role \"stampArea\" belongs to a rect"));
         if (given != Role::StampArea && given != Role::None && !text)
-            r.fail(QStringLiteral("the role \"%1\" belongs to a text, vtext or boxes").arg(CheckRules::roleName(given)));
+            r.fail(QStringLiteral("the role \"%1\" belongs to a text, vtext or boxes")
+                       .arg(CheckRules::roleName(given)));
         if (given == Role::Postcode && e.kind == Element::Kind::VText)
             r.fail(QStringLiteral("the role \"postcode\" belongs to a text or boxes"));
     }
@@ -368,8 +371,9 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
 
         switch (e.kind) {
         case Element::Kind::Text:
-            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
-                         "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight", "giveWay"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text",
+                         "font", "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight",
+                         "giveWay"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -381,8 +385,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.giveWay = x.integer("giveWay", -1, 0, int(e.lines.size()) - 1);
             break;
         case Element::Kind::VText:
-            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
-                         "minSize", "digits", "dash", "columnGap", "valign"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text",
+                         "font", "minSize", "digits", "dash", "columnGap", "valign"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -420,8 +424,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.box.setSize(QSizeF(e.boxCount * e.boxWidth + (e.boxCount - 1) * e.boxGap, e.boxHeight));
             break;
         case Element::Kind::Line: {
-            x.allowOnly(
-                {"kind", "role", "x", "y", "x2", "y2", "color", "layer", "onEmptyRows", "lineWidth", "style"});
+            x.allowOnly({"kind", "role", "x", "y", "x2", "y2", "color", "layer", "onEmptyRows", "lineWidth",
+                         "style"});
             const qreal x1 = x.number("x", 0, -MaxMm, MaxMm, true);
             const qreal y1 = x.number("y", 0, -MaxMm, MaxMm, true);
             const qreal x2 = x.number("x2", 0, -MaxMm, MaxMm, true);
@@ -433,8 +437,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             break;
         }
         case Element::Kind::Rect:
-            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "lineWidth",
-                         "radius", "fill", "style"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows",
+                         "lineWidth", "radius", "fill", "style"});
             e.box = readBox(x, true);
             e.lineWidth = x.number("lineWidth", 0.2, 0, 20);
             e.radius = x.number("radius", 0, 0, MaxMm);
@@ -445,14 +449,15 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             }
             break;
         case Element::Kind::Image:
-            x.allowOnly({"kind", "role", "x", "y", "width", "height", "layer", "onEmptyRows", "file", "keepAspect"});
+            x.allowOnly(
+                {"kind", "role", "x", "y", "width", "height", "layer", "onEmptyRows", "file", "keepAspect"});
             e.box = readBox(x, true);
             e.keepAspect = x.boolean("keepAspect", true);
             e.image = readImage(x, context);
             break;
         case Element::Kind::Barcode:
-            x.allowOnly(
-                {"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "type", "value"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "type",
+                         "value"});
             e.box = readBox(x, true);
             e.symbology = Element::Symbology(x.choice("type", {"code128", "qr"}, 0));
             e.lines.push_back(readValue(x, x.string("value", {}, true), context));
@@ -620,7 +625,9 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path,
             if (!rule.isString() || !CheckRules::all().contains(rule.toString())) {
                 // The value as it is written: "labelsize", 3, ...
                 const QString written =
-                    QString::fromUtf8(QJsonDocument(QJsonArray{rule}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+                    QString::fromUtf8(QJsonDocument(QJsonArray{rule}).toJson(QJsonDocument::Compact))
+                        .mid(1)
+                        .chopped(1);
                 check.fail(QStringLiteral("\"ignore\" names the rules to switch off, each one of %1; not %2")
                                .arg(CheckRules::all().join(QLatin1String(", ")), written));
             }

@@ -2,13 +2,13 @@
 
 #include "quorrel/preview/CalibrationDialog.h"
 #include "quorrel/preview/PageView.h"
-#include "quorrel/preview/RuleWarning.h"
 #include "quorrel/preview/PreviewExport.h"
 #include "quorrel/preview/PreviewLauncher.h"
 #include "quorrel/preview/PrintDialogPaper.h"
 #include "quorrel/preview/PrinterCalibration.h"
 #include "quorrel/preview/PrinterPaper.h"
 #include "quorrel/preview/ReportPrinter.h"
+#include "quorrel/preview/RuleWarning.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -42,8 +42,7 @@ constexpr int kReloadDelayMs = 250; // editors write a file in several steps
 
 PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_view(new PageView(this)), m_counts(new QLabel(this)),
-      m_notice(new QLabel(this)), m_lossWarning(new QToolButton(this)),
-      m_ruleWarning(new RuleWarning(this))
+      m_notice(new QLabel(this)), m_lossWarning(new QToolButton(this)), m_ruleWarning(new RuleWarning(this))
 {
     setWindowTitle(QStringLiteral("報表預覽 － %1").arg(m_report->title()));
     setWindowFlag(Qt::WindowMaximizeButtonHint);

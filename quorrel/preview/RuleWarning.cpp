@@ -8,7 +8,7 @@ namespace quorrel {
 
 namespace {
 
-constexpr int kShownInLine = 90; // characters of the first breach in the status line
+constexpr int kShownInLine = 64; // characters of the first breach in the status line
 
 } // namespace
 

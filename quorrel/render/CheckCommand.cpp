@@ -12,7 +12,8 @@ int CheckCommand::run(const Report::Sources& sources, bool figures, QTextStream&
     try {
         const std::unique_ptr<Report> report = Report::open(sources);
         if (!report->hasCustomerData())
-            errors << "quorrel-render: " << (sources.dataPath.isEmpty() ? QStringLiteral("--data") : sources.dataPath)
+            errors << "quorrel-render: "
+                   << (sources.dataPath.isEmpty() ? QStringLiteral("--data") : sources.dataPath)
                    << ": no data file; the layout is measured on specimen texts at the sizes it may print"
                    << Qt::endl;
         found = report->checkLayout();
@@ -32,10 +33,12 @@ int CheckCommand::run(const Report::Sources& sources, bool figures, QTextStream&
         output << file << ": no element has a role (postcode, address, recipient, sender, stampArea): "
                << "nothing to check" << Qt::endl;
     else if (found.breaches.isEmpty())
-        output << file << ": the post's rules hold (" << found.figures.size() << " figures measured)" << Qt::endl;
+        output << file << ": the post's rules hold (" << found.figures.size() << " figures measured)"
+               << Qt::endl;
     else
-        output << file << ": " << found.breaches.size() << (found.breaches.size() == 1 ? " rule" : " rules")
-               << " broken" << Qt::endl;
+        output << file << ": " << found.breaches.size()
+               << (found.breaches.size() == 1 ? " breach" : " breaches") << " of the post's rules"
+               << Qt::endl;
     return found.breaches.isEmpty() ? RenderCommand::Success : RenderCommand::RuleBroken;
 }
 

@@ -48,7 +48,8 @@ QList<LayoutVariant> LayoutVariant::all()
                                          {QStringLiteral("file"), QStringLiteral("logo.png")}});
              layout.insert(QStringLiteral("elements"), elements);
          }},
-        {QStringLiteral("63.5 x 20 mm labels"), 1, QStringLiteral("labelSize"), QStringLiteral("grid"), QString(),
+        {QStringLiteral("63.5 x 20 mm labels"), 1, QStringLiteral("labelSize"), QStringLiteral("grid"),
+         QString(),
          [](QJsonObject& layout) {
              QJsonObject grid = layout.value(QStringLiteral("grid")).toObject();
              grid.insert(QStringLiteral("labelWidth"), 63.5);
@@ -83,8 +84,10 @@ QString LayoutVariant::write(const QString& folder, QString* failure) const
         *failure = QStringLiteral("the logo cannot be written into ") + folder;
         return {};
     }
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("Kovrin%1-%2.rtm").arg(layout).arg(QString(name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("Kovrin%1-%2.rtm")
+                                  .arg(layout)
+                                  .arg(QString(name).replace(QLatin1Char(' '), QLatin1Char('-'))));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0) {
         *failure = path + QStringLiteral(": ") + file.errorString();

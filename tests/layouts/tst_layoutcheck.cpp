@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int DemoCount = 21; // with the four cases: 25 customers, the long address the 24th
+constexpr int DemoCount = 21;    // with the four cases: 25 customers, the long address the 24th
 constexpr qreal Agreement = 0.1; // mm between the check's figures and the PDF's
 // The PDF's ink is measured at 600 dpi: at 300 a pixel is 0.085 mm, and a height or a gap,
 // two edges each a pixel's step off, would differ by about the 0.1 mm asked for on its own.
@@ -104,7 +104,8 @@ private:
 
 void TestLayoutCheck::initTestCase()
 {
-    QVERIFY2(QFileInfo::exists(ProgramDir + QStringLiteral("/quorrel-render")), "quorrel-render is not built");
+    QVERIFY2(QFileInfo::exists(ProgramDir + QStringLiteral("/quorrel-render")),
+             "quorrel-render is not built");
     QVERIFY(m_folder.isValid());
     QImageReader::setAllocationLimit(512); // MB: an A4 page at 600 dpi
     m_data = m_folder.filePath(QStringLiteral("temp.cds"));
@@ -126,7 +127,8 @@ Run TestLayoutCheck::run(const QStringList& arguments) const
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    result.lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     result.errors = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
 }
@@ -189,7 +191,8 @@ void TestLayoutCheck::variantsBreakTheirRule()
     // Every breach is the variant's rule, on its element.
     QStringList breaches;
     for (const QString& line : result.lines) {
-        if (line.startsWith(path + QStringLiteral(": ")) && !line.endsWith(QLatin1String(" broken")))
+        if (line.startsWith(path + QStringLiteral(": ")) &&
+            !line.endsWith(QLatin1String(" of the post's rules")))
             breaches << line;
     }
     QVERIFY(!breaches.isEmpty());
@@ -199,8 +202,9 @@ void TestLayoutCheck::variantsBreakTheirRule()
                  qPrintable(breach));
     }
     QCOMPARE(result.lines.last(),
-             path + (breaches.size() == 1 ? QStringLiteral(": 1 rule broken")
-                                          : QStringLiteral(": %1 rules broken").arg(breaches.size())));
+             path + (breaches.size() == 1
+                         ? QStringLiteral(": 1 breach of the post's rules")
+                         : QStringLiteral(": %1 breaches of the post's rules").arg(breaches.size())));
 
     // The line gives the worst figure that --figures measured, outside its rule.
     const QList<Figure> figures = figuresOf(result.lines);
@@ -241,9 +245,10 @@ void TestLayoutCheck::ruleSwitchedOffIsReported()
     const QString path = write(variant);
     const Run result = check(path);
     QVERIFY2(result.exitCode == 0, qPrintable(result.lines.join(QLatin1Char('\n')) + result.errors));
-    QVERIFY2(result.lines.contains(
-                 path + QStringLiteral(": check: labelSize switched off: \"our counter takes these labels\"")),
-             qPrintable(result.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(
+        result.lines.contains(
+            path + QStringLiteral(": check: labelSize switched off: \"our counter takes these labels\"")),
+        qPrintable(result.lines.join(QLatin1Char('\n'))));
     QVERIFY(result.lines.last().startsWith(path + QStringLiteral(": the post's rules hold")));
 }
 
@@ -254,14 +259,16 @@ void TestLayoutCheck::badInput()
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.errors.contains(missing), qPrintable(result.errors));
     // --check measures; it renders nothing.
-    result = run({QStringLiteral("--check"), ProgramDir + QStringLiteral("/rtm/Kovrin1.rtm"), QStringLiteral("--pdf"),
-                  m_folder.filePath(QStringLiteral("out.pdf"))});
+    result = run({QStringLiteral("--check"), ProgramDir + QStringLiteral("/rtm/Kovrin1.rtm"),
+                  QStringLiteral("--pdf"), m_folder.filePath(QStringLiteral("out.pdf"))});
     QCOMPARE(result.exitCode, 2);
     QVERIFY(!QFileInfo::exists(m_folder.filePath(QStringLiteral("out.pdf"))));
-    result = run({QStringLiteral("--figures"), QStringLiteral("--pdf"), m_folder.filePath(QStringLiteral("out.pdf")),
-                  QStringLiteral("--template"), ProgramDir + QStringLiteral("/rtm/Kovrin1.rtm")});
+    result = run({QStringLiteral("--figures"), QStringLiteral("--pdf"),
+                  m_folder.filePath(QStringLiteral("out.pdf")), QStringLiteral("--template"),
+                  ProgramDir + QStringLiteral("/rtm/Kovrin1.rtm")});
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.errors.contains(QStringLiteral("--figures belongs to --check")), qPrintable(result.errors));
+    QVERIFY2(result.errors.contains(QStringLiteral("--figures belongs to --check")),
+             qPrintable(result.errors));
 }
 
 // Two methods, one answer: the engine's figures (glyph outlines as painted) against the PDF's
@@ -317,7 +324,8 @@ void TestLayoutCheck::figuresAgreeWithThePdf()
             const QRectF ink = figure.box("ink");
             const QRectF box = pdf.inkBox(page, grown(ink));
             // The figure is the ink's height, or for vertical writing its width.
-            const qreal measured = std::abs(figure.value() - ink.height()) < 0.006 ? box.height() : box.width();
+            const qreal measured =
+                std::abs(figure.value() - ink.height()) < 0.006 ? box.height() : box.width();
             difference = std::abs(measured - figure.value());
             printed = QString::number(measured);
         } else if (rule == QLatin1String("senderDistance")) {

@@ -75,7 +75,8 @@ private slots:
         QCOMPARE(answerer.seen().size(), 1);
         QVERIFY2(answerer.seen().front().text.contains(QStringLiteral("版面有 1 項不符郵局規定")),
                  qPrintable(answerer.seen().front().text));
-        QVERIFY2(list.startsWith(QStringLiteral("elements[6] (text) sender: senderDistance: ")), qPrintable(list));
+        QVERIFY2(list.startsWith(QStringLiteral("elements[6] (text) sender: senderDistance: ")),
+                 qPrintable(list));
         QVERIFY2(list.contains(QStringLiteral("needs at least 15 mm")), qPrintable(list));
         QVERIFY2(list.contains(QStringLiteral("customer 24 (page 24)")), qPrintable(list));
 
