@@ -481,21 +481,16 @@ QList<CheckBreach> breachesOf(const QList<CheckFigure>& figures, const QStringLi
 
 } // namespace
 
-CheckFindings LayoutCheck::run(const Report& report, const Template& layout)
+CheckFindings LayoutCheck::run(const Report& report, const Template& layout, QList<Loss>* losses)
 {
     CheckFindings found;
-    bool anyRole = false;
     for (const auto* elements : elementLists(layout)) {
         for (const Element& e : *elements)
-            anyRole = anyRole || !e.roles.empty();
+            found.hasRoles = found.hasRoles || !e.roles.empty();
     }
-    if (!anyRole)
+    if (!found.hasRoles && !losses)
         return found;
-    found.hasRoles = true;
-    found.switchedOff = layout.check.ignore;
-    found.why = layout.check.why;
-
-    QList<CheckFigure>& figures = found.figures;
+    QList<CheckFigure> figures;
     measureLabel(layout, figures);
     InkRecorder device(layout.paperSize());
     QList<Placed> placed;
@@ -513,6 +508,8 @@ CheckFindings LayoutCheck::run(const Report& report, const Template& layout)
     options.losses = [&](const Loss& loss) {
         if (!placed.isEmpty())
             placed.back().lost << loss.what;
+        if (losses)
+            *losses << loss;
     };
     for (int page = 0; page < report.pageCount(); ++page) {
         placed.clear();
@@ -523,8 +520,13 @@ CheckFindings LayoutCheck::run(const Report& report, const Template& layout)
         }
         measurePage(placed, page, figures);
     }
+    if (!found.hasRoles)
+        return found;
     measureSpecimens(layout, report.hasCustomerData() && report.recordCount() > 0, figures);
+    found.figures = figures;
     found.breaches = breachesOf(figures, layout.check.ignore);
+    found.switchedOff = layout.check.ignore;
+    found.why = layout.check.why;
     return found;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "quorrel/engine/CheckFindings.h"
+#include "quorrel/engine/Report.h"
 #include "quorrel/engine/Template.h"
 
 namespace quorrel {
-
-class Report;
 
 /// Measures a layout against the post's rules as it prints: every page painted through the
 /// report's own paintPage() onto an InkRecorder, each mark given to the element that drew it
@@ -16,8 +15,10 @@ class Report;
 class LayoutCheck
 {
 public:
-    /// Checks report, whose layout is layout (the template it paints).
-    static CheckFindings run(const Report& report, const Template& layout);
+    /// Checks report, whose layout is layout (the template it paints). losses, when given, gets
+    /// every line the pages leave out or cut, from the same painting (a layout without roles
+    /// is then painted for them alone).
+    static CheckFindings run(const Report& report, const Template& layout, QList<Loss>* losses = nullptr);
 };
 
 } // namespace quorrel

@@ -346,26 +346,25 @@ void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>
     }
 }
 
+const TemplateReport::Measured& TemplateReport::measured() const
+{
+    const std::shared_ptr<const Bound> bound = m_bound;
+    if (!m_measured || m_measured->bound != bound || m_measured->firstLabel != firstLabel()) {
+        Measured fresh{bound, firstLabel(), {}, {}};
+        fresh.findings = LayoutCheck::run(*this, bound->layout, &fresh.losses);
+        m_measured = std::move(fresh);
+    }
+    return *m_measured;
+}
+
 QList<Loss> TemplateReport::losses() const
 {
-    // Every page laid out onto a picture of one dot: the text is measured as for printing,
-    // and hardly anything is drawn.
-    QImage dot(1, 1, QImage::Format_RGB32);
-    dot.setDotsPerMeterX(1000 * int(ElementPainter::UnitsPerMm));
-    dot.setDotsPerMeterY(1000 * int(ElementPainter::UnitsPerMm));
-    QList<Loss> found;
-    PaintOptions options{false, {}, 1.0, [&found](const Loss& loss) { found << loss; }};
-    for (int page = 0; page < pageCount(); ++page) {
-        QPainter painter(&dot);
-        paintPage(painter, page, options);
-    }
-    return found;
+    return measured().losses;
 }
 
 CheckFindings TemplateReport::checkLayout() const
 {
-    const std::shared_ptr<const Bound> bound = m_bound;
-    return LayoutCheck::run(*this, bound->layout);
+    return measured().findings;
 }
 
 QString Loss::message() const

@@ -5,6 +5,7 @@
 #include "quorrel/engine/Template.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorrel {
@@ -47,12 +48,24 @@ private:
     void paintGrid(QPainter& painter, const Bound& bound, int page, const PaintOptions& options) const;
     void paintTable(QPainter& painter, const Bound& bound, int page, const PaintOptions& options) const;
 
+    /// Every page laid out once, for both the lines lost and the layout check.
+    struct Measured
+    {
+        std::shared_ptr<const Bound> bound;
+        int firstLabel = 1;
+        QList<Loss> losses;
+        CheckFindings findings;
+    };
+    /// Measured again only when the layout or the first label has changed since.
+    const Measured& measured() const;
+
     Sources m_sources;
     std::unique_ptr<exchange::ExchangeReader> m_customerFile;
     std::unique_ptr<exchange::ExchangeReader> m_storeFile;
     QString m_storeFailure; ///< why the named store file cannot be read, told after the template
     std::shared_ptr<const Bound> m_bound;
     int m_firstLabel = 1;
+    mutable std::optional<Measured> m_measured;
 };
 
 } // namespace quorrel

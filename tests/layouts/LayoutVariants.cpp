@@ -56,6 +56,13 @@ QList<LayoutVariant> LayoutVariant::all()
              grid.insert(QStringLiteral("labelHeight"), 20);
              layout.insert(QStringLiteral("grid"), grid);
          }},
+        {QStringLiteral("recipient beside the postcode"), 2, QStringLiteral("postcodeAlone"),
+         QStringLiteral("elements[2] (text) postcode, line 1"), QString(),
+         [](QJsonObject& layout) {
+             setKey(layout, 3, QStringLiteral("x"), 125);
+             setKey(layout, 3, QStringLiteral("y"), 44);
+             setKey(layout, 3, QStringLiteral("width"), 110);
+         }},
         {QStringLiteral("long address cut"), 2, QStringLiteral("fits"),
          QStringLiteral("elements[2] (text) postcode/address"), QStringLiteral("customer 24 (page 24)"),
          [](QJsonObject& layout) { setKey(layout, 2, QStringLiteral("height"), 13); }},
