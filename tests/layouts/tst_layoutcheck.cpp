@@ -280,7 +280,9 @@ void TestLayoutCheck::figuresAgreeWithThePdf_data()
         QTest::addRow("Kovrin%d", layout) << -layout;
     const QList<LayoutVariant> variants = LayoutVariant::all();
     for (int i = 0; i < variants.size(); ++i) {
-        if (variants[i].rule != QLatin1String("labelSize")) // the stock is no ink
+        // The stock is no ink; text printed over another's cannot be told apart in the PDF's.
+        if (variants[i].rule != QLatin1String("labelSize") &&
+            variants[i].rule != QLatin1String("postcodeAlone"))
             QTest::newRow(qPrintable(variants[i].name)) << i;
     }
 }
