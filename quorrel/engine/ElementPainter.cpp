@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -112,6 +113,12 @@ QString lineLoss(int line, const QString& lost, bool whole)
 /// as one piece of text in reading order rather than a character a line.
 void drawColumn(QPainter& painter, const QFont& font, const QStringList& column, const QRectF& firstCell)
 {
+    // A device of our own that records where ink goes (the layout check) is told nothing of a
+    // glyph run's characters: it gets each cell as text, at the same place.
+    const bool recording = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::User;
+    const QFont painterFont = painter.font();
+    if (recording)
+        painter.setFont(font);
     QList<QGlyphRun> runs; // one a font: a cell's character may come from a fallback font
     for (int i = 0; i < column.size(); ++i) {
         if (column[i] == QString(QChar(0x3000)))
@@ -123,6 +130,10 @@ void drawColumn(QPainter& painter, const QFont& font, const QStringList& column,
         const QRectF cell = firstCell.translated(0, i * firstCell.height());
         const QPointF offset(cell.left() + (cell.width() - line.naturalTextWidth()) / 2,
                              cell.top() + (cell.height() - line.height()) / 2);
+        if (recording) {
+            painter.drawText(offset + QPointF(0, line.ascent()), column[i]);
+            continue;
+        }
         for (const QGlyphRun& glyphs : layout.glyphRuns()) {
             auto run = std::find_if(runs.begin(), runs.end(),
                                     [&](const QGlyphRun& r) { return r.rawFont() == glyphs.rawFont(); });
@@ -140,6 +151,7 @@ void drawColumn(QPainter& painter, const QFont& font, const QStringList& column,
     }
     for (const QGlyphRun& run : std::as_const(runs))
         painter.drawGlyphRun(QPointF(), run);
+    painter.setFont(painterFont);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/ExchangeError.h"
+#include "quorrel/engine/CheckFindings.h"
 
 #include <QDate>
 #include <QPageLayout>
@@ -37,6 +38,11 @@ using LossSink = std::function<void(const Loss&)>;
 /// Told after each page how many pages of how many are done; answers false to stop.
 using PageProgress = std::function<bool(int done, int total)>;
 
+struct Element;
+struct ValueContext;
+/// Told of each element (guides too) just before it is painted at origin (mm) with context.
+using ElementSink = std::function<void(const Element&, const QPointF& origin, const ValueContext&)>;
+
 /// How a page is painted: guides (label outlines, pre-printed boxes) for the screen only,
 /// and a printer's calibration for printing only.
 struct PaintOptions
@@ -44,7 +50,8 @@ struct PaintOptions
     bool guides = true;
     QPointF offsetMm; ///< moves everything on the page
     qreal scale = 1.0;
-    LossSink losses = {}; ///< told of every line left out or cut, when set
+    LossSink losses = {};      ///< told of every line left out or cut, when set
+    ElementSink painting = {}; ///< told of every element before it is painted, when set
 };
 
 /// A template bound to its customer rows and store record: the page count comes from the
@@ -102,7 +109,7 @@ public:
 
     /// Every line that the printed pages leave out or cut, found by laying out every page;
     /// a report whose pages always fit says none. progress is told after each page and may
-    /// stop the search by answering false (what was found so far is returned).
+    /// stop the search by answering false (nothing is returned then).
     virtual QList<Loss> losses(const PageProgress& progress = {}) const
     {
         (void)progress;
@@ -112,6 +119,10 @@ public:
     /// UTF-8, printed with U+FFFD), for the rows read so far: after the pages or losses() read
     /// every row, for all of them. None when they read cleanly.
     virtual QStringList dataWarnings() const { return {}; }
+
+    /// The post's rules measured on every page as it prints (LayoutCheck), from the same
+    /// laying out as losses(); a report without roles in its layout finds nothing.
+    virtual CheckFindings checkLayout() const { return {}; }
 };
 
 } // namespace quorrel

@@ -9,7 +9,9 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace quorrel {
@@ -22,6 +24,9 @@ struct FontSpec
     bool bold = false;
     bool italic = false;
 };
+
+/// What a piece of a layout is to the post, for the layout check (LayoutCheck).
+enum class Role { None, Postcode, Address, Recipient, Sender, StampArea };
 
 /// One thing drawn on a page, placed in millimetres.
 struct Element
@@ -37,6 +42,15 @@ struct Element
     QColor color = Qt::black;
     Layer layer = Layer::Print;
     bool onEmptyRows = false;
+    /// One role for the element, or one for each line of its text; empty: none.
+    std::vector<Role> roles;
+    Role roleOfLine(int line) const
+    {
+        if (roles.empty())
+            return Role::None;
+        return roles.size() == 1 ? roles.front() : roles.at(std::size_t(line));
+    }
+    bool hasRole(Role role) const { return std::find(roles.begin(), roles.end(), role) != roles.end(); }
 
     // text, vtext, boxes, barcode
     std::vector<ValueText> lines; ///< one per line of text (barcode: the value)
@@ -115,6 +129,13 @@ struct Template
         int rowsPerPage = 1;
         bool fillEmptyRows = false;
     } table;
+
+    /// Rules of the layout check that the site has switched off, and why.
+    struct Check
+    {
+        QStringList ignore;
+        QString why;
+    } check;
 
     /// The paper's size in mm as it is painted (orientation applied).
     QSizeF paperSize() const { return pageLayout.fullRect(QPageLayout::Millimeter).size(); }

@@ -2,6 +2,7 @@
 
 #include "exchange/InputFile.h"
 
+#include "quorrel/engine/CheckRules.h"
 #include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/Report.h"
 
@@ -299,6 +300,51 @@ QImage readImage(const Reader& r, const Context& context)
                                                          : QImage::Format_RGB32);
 }
 
+/// "role": one of the roles, or for a text of several lines a list with one role a line.
+std::vector<Role> readRoles(const Reader& r, const Element& e)
+{
+    const QJsonValue v = r.value("role");
+    if (v.isUndefined())
+        return {};
+    const QStringList& names = CheckRules::roleNames();
+    const QString known = names.mid(1).join(QLatin1String(", "));
+    auto role = [&](const QJsonValue& value, bool inList) {
+        if (!value.isString())
+            r.fail(QStringLiteral("\"role\" must be a text or a list of texts"));
+        const QString name = value.toString();
+        const qsizetype index = names.indexOf(name);
+        if (index < 0 || (index == 0 && !inList))
+            r.fail(QStringLiteral("unknown role \"%1\" (known: %2%3)")
+                       .arg(name, known, inList ? QStringLiteral("; none in a list") : QString()));
+        return Role(index);
+    };
+    std::vector<Role> roles;
+    if (v.isArray()) {
+        if (e.kind != Element::Kind::Text && e.kind != Element::Kind::VText)
+            r.fail(QStringLiteral("a list of roles belongs to a text or vtext, one a line"));
+        for (const QJsonValue& item : v.toArray())
+            roles.push_back(role(item, true));
+        if (roles.size() != e.lines.size())
+            r.fail(QStringLiteral("\"role\" lists %1 roles for %2 lines of text")
+                       .arg(roles.size())
+                       .arg(e.lines.size()));
+    } else {
+        roles.push_back(role(v, false));
+    }
+    const bool text =
+        e.kind == Element::Kind::Text || e.kind == Element::Kind::VText || e.kind == Element::Kind::Boxes;
+    for (Role given : roles) {
+        if (given == Role::StampArea && e.kind != Element::Kind::Rect)
+            r.fail(QStringLiteral("the role \"stampArea\" belongs to a rect"));
+        if (given != Role::StampArea && given != Role::None && !text)
+            r.fail(QStringLiteral("the role \"%1\" belongs to a text, vtext or boxes")
+                       .arg(CheckRules::roleName(given)));
+        if (given == Role::Postcode && e.kind == Element::Kind::VText)
+            r.fail(QStringLiteral("the role \"postcode\" belongs to a text or boxes"));
+    }
+    return roles;
+}
+
 Element readElement(const Reader& r, const Context& context, bool inDetail)
 {
     static const char* kinds[] = {"text", "vtext", "boxes", "line", "rect", "image", "barcode"};
@@ -326,8 +372,9 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
 
         switch (e.kind) {
         case Element::Kind::Text:
-            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
-                         "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight", "giveWay"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text",
+                         "font", "minSize", "align", "valign", "wrap", "letterSpacing", "lineHeight",
+                         "giveWay"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -339,8 +386,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.giveWay = x.integer("giveWay", -1, 0, int(e.lines.size()) - 1);
             break;
         case Element::Kind::VText:
-            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text", "font",
-                         "minSize", "digits", "dash", "columnGap", "valign"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "text",
+                         "font", "minSize", "digits", "dash", "columnGap", "valign"});
             e.box = readBox(x, true);
             e.lines = readLines(x, "text", context);
             e.font = readFont(x, context.font);
@@ -351,7 +398,7 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.align = readAlignment(x, Qt::AlignTop);
             break;
         case Element::Kind::Boxes:
-            x.allowOnly({"kind", "x", "y", "color", "layer", "onEmptyRows", "text", "font", "count",
+            x.allowOnly({"kind", "role", "x", "y", "color", "layer", "onEmptyRows", "text", "font", "count",
                          "boxWidth", "boxHeight", "gap", "frame", "frameColor", "lineWidth"});
             e.box = readBox(x, false);
             e.lines = readLines(x, "text", context);
@@ -378,8 +425,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             e.box.setSize(QSizeF(e.boxCount * e.boxWidth + (e.boxCount - 1) * e.boxGap, e.boxHeight));
             break;
         case Element::Kind::Line: {
-            x.allowOnly(
-                {"kind", "x", "y", "x2", "y2", "color", "layer", "onEmptyRows", "lineWidth", "style"});
+            x.allowOnly({"kind", "role", "x", "y", "x2", "y2", "color", "layer", "onEmptyRows", "lineWidth",
+                         "style"});
             const qreal x1 = x.number("x", 0, -MaxMm, MaxMm, true);
             const qreal y1 = x.number("y", 0, -MaxMm, MaxMm, true);
             const qreal x2 = x.number("x2", 0, -MaxMm, MaxMm, true);
@@ -391,8 +438,8 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             break;
         }
         case Element::Kind::Rect:
-            x.allowOnly({"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "lineWidth",
-                         "radius", "fill", "style"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows",
+                         "lineWidth", "radius", "fill", "style"});
             e.box = readBox(x, true);
             e.lineWidth = x.number("lineWidth", 0.2, 0, 20);
             e.radius = x.number("radius", 0, 0, MaxMm);
@@ -403,19 +450,21 @@ Element readElement(const Reader& r, const Context& context, bool inDetail)
             }
             break;
         case Element::Kind::Image:
-            x.allowOnly({"kind", "x", "y", "width", "height", "layer", "onEmptyRows", "file", "keepAspect"});
+            x.allowOnly(
+                {"kind", "role", "x", "y", "width", "height", "layer", "onEmptyRows", "file", "keepAspect"});
             e.box = readBox(x, true);
             e.keepAspect = x.boolean("keepAspect", true);
             e.image = readImage(x, context);
             break;
         case Element::Kind::Barcode:
-            x.allowOnly(
-                {"kind", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "type", "value"});
+            x.allowOnly({"kind", "role", "x", "y", "width", "height", "color", "layer", "onEmptyRows", "type",
+                         "value"});
             e.box = readBox(x, true);
             e.symbology = Element::Symbology(x.choice("type", {"code128", "qr"}, 0));
             e.lines.push_back(readValue(x, x.string("value", {}, true), context));
             break;
         }
+        e.roles = readRoles(x, e);
     }
     return e;
 }
@@ -539,7 +588,7 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path,
 
     const Reader root(document.object(), path);
     root.allowOnly({"title", "kind", "page", "font", "sort", "grid", "elements", "pageHeader", "detail",
-                    "pageFooter", "reportFooter", "comment"});
+                    "pageFooter", "reportFooter", "check", "comment"});
     Template t;
     t.path = path;
     t.title = root.string("title", QFileInfo(path).completeBaseName());
@@ -568,6 +617,26 @@ Template TemplateReader::parse(const QByteArray& json, const QString& path,
         key.descending = r.choice("order", {"ascending", "descending"}, 0) == 1;
         key.numeric = r.boolean("numeric", false);
         t.sort.push_back(std::move(key));
+    }
+
+    if (root.has("check")) {
+        const Reader check = root.object("check");
+        check.allowOnly({"ignore", "why"});
+        for (const QJsonValue& rule : check.array("ignore")) {
+            if (!rule.isString() || !CheckRules::all().contains(rule.toString())) {
+                // The value as it is written: "labelsize", 3, ...
+                const QString written =
+                    QString::fromUtf8(QJsonDocument(QJsonArray{rule}).toJson(QJsonDocument::Compact))
+                        .mid(1)
+                        .chopped(1);
+                check.fail(QStringLiteral("\"ignore\" names the rules to switch off, each one of %1; not %2")
+                               .arg(CheckRules::all().join(QLatin1String(", ")), written));
+            }
+            t.check.ignore << rule.toString();
+        }
+        t.check.why = check.string("why").trimmed();
+        if (!t.check.ignore.isEmpty() && t.check.why.isEmpty())
+            check.fail(QStringLiteral("\"why\" is missing: say why the rules are switched off"));
     }
 
     const QSizeF paper = t.paperSize();

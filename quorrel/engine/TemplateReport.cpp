@@ -1,6 +1,7 @@
 #include "quorrel/engine/TemplateReport.h"
 
 #include "quorrel/engine/ElementPainter.h"
+#include "quorrel/engine/LayoutCheck.h"
 #include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/TemplateReader.h"
 
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPicture>
 
 #include <algorithm>
 #include <exception>
@@ -229,7 +229,7 @@ namespace {
 
 constexpr int kScanRows = 4096;       // rows read at a time while the sort keys are computed
 constexpr int kPlacedPages = 3;       // pages whose records opening places, the first screen's worth
-constexpr int kCheckedRecords = 2000; // records whose pages one thread checks for lost lines
+constexpr int kCheckedRecords = 2000; // records whose pages one thread measures
 
 } // namespace
 
@@ -557,6 +557,8 @@ void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>
                                    const PaintOptions& options, bool emptyRow) const
 {
     for (const Element& element : elements) {
+        if (options.painting)
+            options.painting(element, origin, context);
         if (element.layer == Element::Layer::Guide && !options.guides)
             continue;
         if (emptyRow && !element.onEmptyRows)
@@ -568,39 +570,32 @@ void TemplateReport::paintElements(QPainter& painter, const std::vector<Element>
     }
 }
 
+std::shared_ptr<const TemplateReport::Measured> TemplateReport::measured(const PageProgress& progress) const
+{
+    const std::lock_guard lock(m_measuring);
+    const std::shared_ptr<const Bound> laidOut = bound();
+    if (m_measured && m_measured->bound == laidOut && m_measured->firstLabel == firstLabel())
+        return m_measured;
+    auto fresh = std::make_shared<Measured>(Measured{laidOut, firstLabel(), {}, {}});
+    const int pagesPerThread = std::max(1, kCheckedRecords / std::max(1, recordsOnFirstPages(*laidOut, 1)));
+    std::optional<CheckFindings> findings =
+        LayoutCheck::run(*this, laidOut->layout, &fresh->losses, progress, pagesPerThread);
+    if (!findings)
+        return nullptr;
+    fresh->findings = std::move(*findings);
+    m_measured = fresh;
+    return fresh;
+}
+
 QList<Loss> TemplateReport::losses(const PageProgress& progress) const
 {
-    // Every page laid out into a recording that is thrown away: text is measured in the
-    // template's own units whatever the device, so nothing needs to be drawn.
-    QList<Loss> found;
-    PaintOptions options{false, {}, 1.0, [&found](const Loss& loss) { found << loss; }};
-    const int pages = pageCount();
-    // A thread keeps the fonts it used, with the measures of every glyph and size, until it
-    // ends: a few thousand customers' pages at a time each get a thread of their own, so that
-    // checking a long list does not keep the measures of every name in it.
-    const int chunk = std::max(1, kCheckedRecords / std::max(1, recordsOnFirstPages(*bound(), 1)));
-    bool going = true;
-    for (int from = 0; going && from < pages; from += chunk) {
-        const int to = std::min(pages, from + chunk);
-        std::exception_ptr failure;
-        std::thread checker([&] {
-            try {
-                for (int page = from; going && page < to; ++page) {
-                    QPicture recording;
-                    QPainter painter(&recording);
-                    paintPage(painter, page, options);
-                    painter.end();
-                    going = !progress || progress(page + 1, pages);
-                }
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        checker.join();
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    return found;
+    const std::shared_ptr<const Measured> found = measured(progress);
+    return found ? found->losses : QList<Loss>();
+}
+
+CheckFindings TemplateReport::checkLayout() const
+{
+    return measured({})->findings;
 }
 
 QStringList TemplateReport::dataWarnings() const

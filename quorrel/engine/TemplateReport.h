@@ -40,6 +40,7 @@ public:
     void paintPage(QPainter& painter, int page, const PaintOptions& options = {}) const override;
     QList<Loss> losses(const PageProgress& progress = {}) const override;
     QStringList dataWarnings() const override;
+    CheckFindings checkLayout() const override;
 
 private:
     /// A template bound to the data file: what is read of it and where each record lies.
@@ -82,6 +83,18 @@ private:
     void paintTable(QPainter& painter, const Bound& bound, const Order& order, int page,
                     const PaintOptions& options) const;
 
+    /// Every page laid out once, for both the lines lost and the layout check.
+    struct Measured
+    {
+        std::shared_ptr<const Bound> bound;
+        int firstLabel = 1;
+        QList<Loss> losses;
+        CheckFindings findings;
+    };
+    /// Every page measured, or the last measure when neither the layout nor the first label has
+    /// changed since; null when progress stopped it.
+    std::shared_ptr<const Measured> measured(const PageProgress& progress) const;
+
     Sources m_sources;
     std::unique_ptr<exchange::ExchangeReader> m_customerFile;
     std::unique_ptr<exchange::ExchangeReader> m_storeFile;
@@ -95,6 +108,9 @@ private:
     mutable std::unique_ptr<SortKeys> m_keys; ///< until the order is complete
     mutable std::mutex m_reading;             ///< one connection to the data file
     mutable QHash<int, QString> m_sums;       ///< under m_reading
+    /// The last complete laying out of every page; replaced when the layout or first label changes.
+    mutable std::mutex m_measuring; ///< one thread measures; the others wait and share it
+    mutable std::shared_ptr<const Measured> m_measured; ///< under m_measuring
 };
 
 } // namespace quorrel

@@ -8,6 +8,7 @@
 #include "quorrel/preview/PrinterCalibration.h"
 #include "quorrel/preview/PrinterPaper.h"
 #include "quorrel/preview/ReportPrinter.h"
+#include "quorrel/preview/RuleWarning.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -42,7 +43,7 @@ constexpr int kReloadDelayMs = 250; // editors write a file in several steps
 
 PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_view(new PageView(this)), m_counts(new QLabel(this)),
-      m_notice(new QLabel(this)), m_lossWarning(new QToolButton(this))
+      m_notice(new QLabel(this)), m_lossWarning(new QToolButton(this)), m_ruleWarning(new RuleWarning(this))
 {
     setWindowTitle(QStringLiteral("報表預覽 － %1").arg(m_report->title()));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -58,6 +59,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<Report> report, QWidget* parent)
     m_lossWarning->hide();
     connect(m_lossWarning, &QToolButton::clicked, this, &PreviewWindow::showLosses);
     status->addPermanentWidget(m_lossWarning);
+    status->addPermanentWidget(m_ruleWarning);
     status->addPermanentWidget(m_counts);
 
     auto* layout = new QVBoxLayout(this);
@@ -121,9 +123,11 @@ void PreviewWindow::startLayout()
             QMetaObject::invokeMethod(
                 this, [this, laidOut] { layoutAdvanced(laidOut); }, Qt::QueuedConnection);
             const QList<Loss> found = report->losses(going);
-            if (!m_stopLayout)
-                QMetaObject::invokeMethod(
-                    this, [this, found] { lossesFound(found); }, Qt::QueuedConnection);
+            if (m_stopLayout)
+                return;
+            const CheckFindings findings = report->checkLayout(); // measured with the losses
+            QMetaObject::invokeMethod(
+                this, [this, found, findings] { layoutMeasured(found, findings); }, Qt::QueuedConnection);
         } catch (const Error& e) {
             QMetaObject::invokeMethod(
                 this, [this, message = e.message()] { layoutFailed(message); }, Qt::QueuedConnection);
@@ -152,10 +156,11 @@ void PreviewWindow::layoutAdvanced(int pagesLaidOut)
     updateLayoutNote();
 }
 
-void PreviewWindow::lossesFound(const QList<Loss>& losses)
+void PreviewWindow::layoutMeasured(const QList<Loss>& losses, const CheckFindings& findings)
 {
     m_losses = losses;
     updateLosses();
+    m_ruleWarning->setFindings(findings);
     emit layoutCompleted();
 }
 

@@ -22,6 +22,7 @@ class QToolButton;
 namespace quorrel {
 
 class PageView;
+class RuleWarning;
 
 /// The preview of one report: its pages, zoom and page navigation, printing, PDF export,
 /// the first free label of a part-used sheet, and a fresh look whenever the template file is
@@ -35,6 +36,7 @@ public:
     ~PreviewWindow() override;
 
     PageView* pageView() const { return m_view; }
+    RuleWarning* ruleWarning() const { return m_ruleWarning; }
 
     /// Asks for a printer in the print dialog and prints.
     void print();
@@ -46,7 +48,7 @@ public:
     void calibratePrinter();
 
 signals:
-    /// Every page is laid out and checked for lines that do not fit.
+    /// Every page is laid out and checked for lines that do not fit and for the post's rules.
     void layoutCompleted();
 
 private:
@@ -55,7 +57,7 @@ private:
     void startLayout();
     void stopLayout();
     void layoutAdvanced(int pagesLaidOut);
-    void lossesFound(const QList<Loss>& losses);
+    void layoutMeasured(const QList<Loss>& losses, const CheckFindings& findings);
     void layoutFailed(const QString& message);
     void updateLayoutNote();
     void updateLosses();
@@ -82,6 +84,7 @@ private:
     QToolButton* m_lossWarning;
     QList<Loss> m_losses;
     QStringList m_dataWarnings;
+    RuleWarning* m_ruleWarning;
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;
     bool m_busy = false;

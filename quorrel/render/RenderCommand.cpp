@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "CheckCommand.h"
 #include "PictureFolder.h"
 
 #include "quorrel/engine/PdfExport.h"
@@ -15,7 +16,8 @@ namespace {
 
 const char* const usage =
     "usage: quorrel-render [--ini FILE] [--template FILE --data FILE --store FILE]\n"
-    "                      --pdf OUT.pdf | --png DIR [--dpi N] [--first-label N] [--pages RANGE]";
+    "                      --pdf OUT.pdf | --png DIR [--dpi N] [--first-label N] [--pages RANGE]\n"
+    "       quorrel-render --check TEMPLATE [--data FILE --store FILE] [--ini FILE] [--figures]";
 
 } // namespace
 
@@ -42,7 +44,7 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
     QString ini, pdf, png, pagesText;
     Report::Sources sources;
     int dpi = 150, firstLabel = 1;
-    bool firstLabelGiven = false;
+    bool firstLabelGiven = false, check = false, figures = false;
     if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
         output << usage << Qt::endl;
         return Success;
@@ -79,6 +81,11 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
                 sources.dataPath = value();
             else if (option == QLatin1String("--store"))
                 sources.storePath = value();
+            else if (option == QLatin1String("--check")) {
+                sources.templatePath = value();
+                check = true;
+            } else if (option == QLatin1String("--figures"))
+                figures = true;
             else if (option == QLatin1String("--pdf"))
                 pdf = value();
             else if (option == QLatin1String("--png"))
@@ -94,7 +101,13 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
                 throw Error(
                     QStringLiteral("unknown option %1\n%2").arg(quoted(option), QLatin1String(usage)));
         }
-        if (pdf.isEmpty() == png.isEmpty())
+        if (check && (!pdf.isEmpty() || !png.isEmpty() || seen.contains(QLatin1String("--template")) ||
+                      !pagesText.isEmpty() || firstLabelGiven))
+            throw Error(QStringLiteral("--check takes the template, the data files and --figures only\n%1")
+                            .arg(QLatin1String(usage)));
+        if (figures && !check)
+            throw Error(QStringLiteral("--figures belongs to --check\n%1").arg(QLatin1String(usage)));
+        if (!check && pdf.isEmpty() == png.isEmpty())
             throw Error(
                 QStringLiteral("give one of --pdf OUT.pdf and --png DIR\n%1").arg(QLatin1String(usage)));
         if (!ini.isEmpty()) {
@@ -115,6 +128,9 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& output, QTextS
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return BadInput;
     }
+
+    if (check)
+        return CheckCommand::run(sources, figures, output, errors);
 
     std::unique_ptr<Report> report;
     QList<int> pages;

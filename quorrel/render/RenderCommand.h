@@ -7,11 +7,12 @@ class QTextStream;
 
 namespace quorrel {
 
-/// quorrel-render's work: reads its arguments, renders the report to PDF or PNG pages.
+/// quorrel-render's work: reads its arguments, renders the report to PDF or PNG pages, or
+/// checks a layout against the post's rules (CheckCommand).
 class RenderCommand
 {
 public:
-    enum ExitCode { Success = 0, Failure = 1, BadInput = 2 };
+    enum ExitCode { Success = 0, Failure = 1, BadInput = 2, RuleBroken = 3 };
 
     /// Runs with arguments (without the program name); the usage asked for with --help goes to
     /// output, messages to errors.

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr qreal MmPerPoint = 25.4 / 72.0;
-constexpr int InkDpi = 300;
 
 QString unescaped(QString text)
 {
@@ -37,7 +36,7 @@ QString PdfLayout::Line::text() const
     return joined;
 }
 
-PdfLayout::PdfLayout(const QString& path) : m_path(path)
+PdfLayout::PdfLayout(const QString& path, int inkDpi) : m_path(path), m_inkDpi(inkDpi)
 {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), path, QStringLiteral("-")});
@@ -123,7 +122,7 @@ QImage PdfLayout::pageImage(int page) const
     const QString base = folder.filePath(QStringLiteral("page"));
     QProcess process;
     process.start(QStringLiteral("pdftoppm"),
-                  {QStringLiteral("-r"), QString::number(InkDpi), QStringLiteral("-f"),
+                  {QStringLiteral("-r"), QString::number(m_inkDpi), QStringLiteral("-f"),
                    QString::number(page + 1), QStringLiteral("-l"), QString::number(page + 1),
                    QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-singlefile"), m_path,
                    base});
@@ -137,7 +136,7 @@ QImage PdfLayout::pageImage(int page) const
 QRectF PdfLayout::inkBox(int page, const QRectF& region) const
 {
     const QImage image = pageImage(page);
-    const qreal dotsPerMm = InkDpi / 25.4;
+    const qreal dotsPerMm = m_inkDpi / 25.4;
     const QRect pixels = QRect(qFloor(region.left() * dotsPerMm), qFloor(region.top() * dotsPerMm),
                                qCeil(region.width() * dotsPerMm), qCeil(region.height() * dotsPerMm))
                              .intersected(image.rect());

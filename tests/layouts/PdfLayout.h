@@ -28,8 +28,8 @@ public:
         QString text() const;
     };
 
-    /// Reads path; error() says what failed.
-    explicit PdfLayout(const QString& path);
+    /// Reads path; error() says what failed. Ink is measured in the page rendered at inkDpi.
+    explicit PdfLayout(const QString& path, int inkDpi = 300);
 
     QString path() const { return m_path; }
     QString error() const { return m_error; }
@@ -54,6 +54,7 @@ private:
     QImage pageImage(int page) const;
 
     QString m_path;
+    int m_inkDpi;
     QString m_error;
     QList<QSizeF> m_pageSizes;
     QList<Line> m_lines;

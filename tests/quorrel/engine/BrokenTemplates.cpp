@@ -120,5 +120,30 @@ QList<BrokenTemplate> brokenTemplates()
         << withElement(
                R"j({"kind": "text", "x": 1, "y": 1, "width": 9, "height": 9, "text": "${seq|default:${page x}}"})j")
         << QStringLiteral("the field after \"default:\" is not closed with \"}\"");
+    // Roles and the rules switched off: a misspelt role or rule is named, never ignored.
+    add("unknown role")
+        << withElement(
+               R"j({"kind": "text", "role": "adress", "x": 1, "y": 1, "width": 9, "height": 9, "text": "a"})j")
+        << QStringLiteral("elements[0] (text): unknown role \"adress\" (known: postcode, address, recipient, "
+                          "sender, stampArea)");
+    add("roles not one a line")
+        << withElement(
+               R"j({"kind": "text", "role": ["postcode", "address"], "x": 1, "y": 1, "width": 9, "height": 9, "text": ["a", "b", "c"]})j")
+        << QStringLiteral("elements[0] (text): \"role\" lists 2 roles for 3 lines of text");
+    add("stamp area on a text")
+        << withElement(
+               R"j({"kind": "text", "role": "stampArea", "x": 1, "y": 1, "width": 9, "height": 9, "text": "a"})j")
+        << QStringLiteral("elements[0] (text): the role \"stampArea\" belongs to a rect");
+    add("address role on a line")
+        << withElement(R"j({"kind": "line", "role": "address", "x": 1, "y": 1, "x2": 9, "y2": 9})j")
+        << QStringLiteral("elements[0] (line): the role \"address\" belongs to a text, vtext or boxes");
+    add("unknown rule switched off")
+        << QByteArray(R"j({"kind": "page", "check": {"ignore": ["labelsize"], "why": "our stock"}})j")
+        << QStringLiteral(
+               "check: \"ignore\" names the rules to switch off, each one of postcodeHeight, "
+               "postcodeAlone, charHeight, labelSize, senderDistance, stampArea, fits; not \"labelsize\"");
+    add("rule switched off without a reason")
+        << QByteArray(R"j({"kind": "page", "check": {"ignore": ["labelSize"]}})j")
+        << QStringLiteral("check: \"why\" is missing: say why the rules are switched off");
     return list;
 }

@@ -2,6 +2,7 @@
 #include "ModalAnswerer.h"
 #include "quorrel/preview/PageView.h"
 #include "quorrel/preview/PreviewWindow.h"
+#include "quorrel/preview/RuleWarning.h"
 
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -52,10 +53,11 @@ private:
     }
 
     /// What the preview of a report shows: its status line's warning (empty when none is
-    /// shown), and the heading and the list of the box that a click on it opens.
+    /// shown), and the heading and the list of the box that a click on it opens; and the
+    /// layout check's warning beside it.
     struct Shown
     {
-        QString warning, heading, list;
+        QString warning, heading, list, rules;
     };
 
     /// Waits until the preview has checked every page.
@@ -70,9 +72,11 @@ private:
         // Every page is checked behind the first.
         if (!QTest::qWaitForWindowExposed(&window) || (checked.count() == 0 && !checked.wait()))
             return result;
+        if (window.ruleWarning()->isVisible())
+            result.rules = window.ruleWarning()->text();
         QToolButton* warning = nullptr;
         for (QToolButton* button : window.findChild<QStatusBar*>()->findChildren<QToolButton*>()) {
-            if (button->isVisible())
+            if (button->isVisible() && button != window.ruleWarning())
                 warning = button;
         }
         if (!warning)
@@ -103,6 +107,8 @@ private slots:
         QCOMPARE(preview.warning, QStringLiteral("⚠ 1 處內容印不下"));
         QVERIFY2(preview.heading.contains(QStringLiteral("有 1 處內容")), qPrintable(preview.heading));
         const QString& list = preview.list;
+        // The address, a role of the layout, is cut: the layout check says so beside it.
+        QVERIFY2(preview.rules.contains(QStringLiteral(": fits: line 2 cut")), qPrintable(preview.rules));
         // The customer sorted after 100台北市 is the second label.
         QVERIFY2(list.startsWith(QStringLiteral("customer 2 (page 1): elements[1] (text): line 2 cut: \"")),
                  qPrintable(list));
@@ -141,7 +147,9 @@ private slots:
 
     void everythingFittingShowsNoWarning()
     {
-        QCOMPARE(shown(labels({QStringLiteral("100台北市中正區重慶南路一段10號")})).warning, QString());
+        const Shown preview = shown(labels({QStringLiteral("100台北市中正區重慶南路一段10號")}));
+        QCOMPARE(preview.warning, QString());
+        QCOMPARE(preview.rules, QString());
     }
 
     void closingWhileTheLayoutIsCompletedIsClean()
