@@ -264,7 +264,8 @@ void ExchangeReader::appendRow(sqlite3_stmt* statement, const QList<int>& fieldP
             // Values that are not UTF-8 are kept as they are and read with U+FFFD for what
             // cannot be decoded; the operator is told once for the file, with the first place.
             const bool blob = sqlite3_column_type(statement, column) == SQLITE_BLOB;
-            const void* value = blob ? sqlite3_column_blob(statement, column) : sqlite3_column_text(statement, column);
+            const void* value =
+                blob ? sqlite3_column_blob(statement, column) : sqlite3_column_text(statement, column);
             const auto* bytes = static_cast<const char*>(value);
             const int size = sqlite3_column_bytes(statement, column);
             if (bytes && size > 0) {
@@ -288,8 +289,8 @@ void ExchangeReader::noteNotUtf8(ExchangeRows& rows) const
 {
     if (rows.m_notUtf8.empty())
         return;
-    rows.m_warning = notUtf8Warning(
-        int(rows.m_notUtf8.size()), *std::min_element(rows.m_notUtf8.begin(), rows.m_notUtf8.end()));
+    rows.m_warning = notUtf8Warning(int(rows.m_notUtf8.size()),
+                                    *std::min_element(rows.m_notUtf8.begin(), rows.m_notUtf8.end()));
     const std::lock_guard lock(m_notUtf8Mutex);
     m_notUtf8.insert(rows.m_notUtf8.begin(), rows.m_notUtf8.end());
 }

@@ -44,7 +44,7 @@ private:
     int m_rowCount = 0;
     int m_columnCount = 0;
     std::string m_text;
-    std::vector<std::uint32_t> m_ends; ///< end of each cell in m_text, row by row
+    std::vector<std::uint32_t> m_ends;             ///< end of each cell in m_text, row by row
     std::vector<std::pair<qint64, int>> m_notUtf8; ///< (rowid, field position) of values not UTF-8
     QString m_warning;
 };

@@ -109,7 +109,7 @@ private:
     mutable std::mutex m_reading;             ///< one connection to the data file
     mutable QHash<int, QString> m_sums;       ///< under m_reading
     /// The last complete laying out of every page; replaced when the layout or first label changes.
-    mutable std::mutex m_measuring; ///< one thread measures; the others wait and share it
+    mutable std::mutex m_measuring;                     ///< one thread measures; the others wait and share it
     mutable std::shared_ptr<const Measured> m_measured; ///< under m_measuring
 };
 
