@@ -43,8 +43,9 @@ struct CheckBreach
 /// What the layout check found for a layout and its data.
 struct CheckFindings
 {
-    bool hasRoles = false; ///< false: the layout gives no element a role, and nothing is checked
-    QList<CheckFigure> figures;
+    bool hasRoles = false;      ///< false: the layout gives no element a role, and nothing is checked
+    int figureCount = 0;        ///< figures measured
+    QList<CheckFigure> figures; ///< every figure, when asked for
     QList<CheckBreach> breaches;
     QStringList switchedOff; ///< the rules the template switches off
     QString why;             ///< the template's reason for switching them off

@@ -451,38 +451,48 @@ double badness(const CheckFigure& figure)
     return std::max(figure.min - figure.value, figure.value - figure.max);
 }
 
-QList<CheckBreach> breachesOf(const QList<CheckFigure>& figures, const QStringList& ignore)
+/// The breaches among figures told one at a time: the worst figure of each rule, element
+/// and line, and how many customers break it; so that every figure need not be kept.
+class BreachTally
 {
-    QList<CheckBreach> breaches;
-    std::map<QString, std::pair<qsizetype, QSet<int>>> seen; // key: breach index, customers
-    for (const CheckFigure& figure : figures) {
-        if (figure.holds || ignore.contains(figure.rule))
-            continue;
+public:
+    explicit BreachTally(const QStringList& ignore) : m_ignore(ignore) {}
+
+    void add(const CheckFigure& figure)
+    {
+        if (figure.holds || m_ignore.contains(figure.rule))
+            return;
         const QString key =
             QStringList{figure.rule, figure.element, QString::number(figure.line),
                         figure.page < 0 ? figure.note : QString(),
                         figure.rule == CheckRules::LabelSize ? figure.what.left(11) : QString()}
                 .join(QLatin1Char('|'));
-        auto found = seen.find(key);
-        if (found == seen.end()) {
-            found = seen.emplace(key, std::make_pair(breaches.size(), QSet<int>())).first;
-            breaches << CheckBreach{figure, 0};
+        auto found = m_seen.find(key);
+        if (found == m_seen.end()) {
+            found = m_seen.emplace(key, std::make_pair(m_breaches.size(), QSet<int>())).first;
+            m_breaches << CheckBreach{figure, 0};
         }
-        CheckBreach& breach = breaches[found->second.first];
+        CheckBreach& breach = m_breaches[found->second.first];
         if (figure.seq > 0)
             found->second.second.insert(figure.seq);
         breach.customers = int(found->second.second.size());
         if (badness(figure) > badness(breach.worst))
             breach.worst = figure;
     }
-    return breaches;
-}
+
+    const QList<CheckBreach>& breaches() const { return m_breaches; }
+
+private:
+    QStringList m_ignore;
+    QList<CheckBreach> m_breaches;
+    std::map<QString, std::pair<qsizetype, QSet<int>>> m_seen; // key: breach index, customers
+};
 
 } // namespace
 
 std::optional<CheckFindings> LayoutCheck::run(const Report& report, const Template& layout,
                                               QList<Loss>* losses, const PageProgress& progress,
-                                              int pagesPerThread)
+                                              int pagesPerThread, bool keepFigures)
 {
     CheckFindings found;
     for (const auto* elements : elementLists(layout)) {
@@ -491,8 +501,18 @@ std::optional<CheckFindings> LayoutCheck::run(const Report& report, const Templa
     }
     if (!found.hasRoles && !losses)
         return found;
-    QList<CheckFigure> figures;
+    BreachTally tally(layout.check.ignore);
+    QList<CheckFigure> figures; // of the latest measure, until told to the tally
+    const auto tell = [&] {
+        for (const CheckFigure& figure : std::as_const(figures))
+            tally.add(figure);
+        found.figureCount += int(figures.size());
+        if (keepFigures)
+            found.figures << figures;
+        figures.clear();
+    };
     measureLabel(layout, figures);
+    tell();
     InkRecorder device(layout.paperSize());
     QList<Placed> placed;
     const auto close = [&] {
@@ -537,6 +557,7 @@ std::optional<CheckFindings> LayoutCheck::run(const Report& report, const Templa
                         close();
                     }
                     measurePage(placed, page, figures);
+                    tell();
                     going = !progress || progress(page + 1, pages);
                 }
             } catch (...) {
@@ -552,8 +573,8 @@ std::optional<CheckFindings> LayoutCheck::run(const Report& report, const Templa
     if (!found.hasRoles)
         return found;
     measureSpecimens(layout, report.hasCustomerData() && report.recordCount() > 0, figures);
-    found.figures = figures;
-    found.breaches = breachesOf(figures, layout.check.ignore);
+    tell();
+    found.breaches = tally.breaches();
     found.switchedOff = layout.check.ignore;
     found.why = layout.check.why;
     return found;

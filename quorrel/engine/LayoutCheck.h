@@ -21,10 +21,11 @@ public:
     /// every line the pages leave out or cut, from the same painting (a layout without roles
     /// is then painted for them alone). progress is told after each page and stops the check
     /// by answering false: nothing is found then. Pages are painted pagesPerThread at a time
-    /// on a thread of their own, which lets go of its fonts' caches when it ends.
+    /// on a thread of their own, which lets go of its fonts' caches when it ends. Every figure
+    /// is kept only when keepFigures says so (a long list has several a customer).
     static std::optional<CheckFindings> run(const Report& report, const Template& layout,
                                             QList<Loss>* losses = nullptr, const PageProgress& progress = {},
-                                            int pagesPerThread = 100);
+                                            int pagesPerThread = 100, bool keepFigures = false);
 };
 
 } // namespace quorrel

@@ -121,8 +121,13 @@ public:
     virtual QStringList dataWarnings() const { return {}; }
 
     /// The post's rules measured on every page as it prints (LayoutCheck), from the same
-    /// laying out as losses(); a report without roles in its layout finds nothing.
-    virtual CheckFindings checkLayout() const { return {}; }
+    /// laying out as losses(); a report without roles in its layout finds nothing. Every figure
+    /// measured is listed only when allFigures asks for it.
+    virtual CheckFindings checkLayout(bool allFigures = false) const
+    {
+        (void)allFigures;
+        return {};
+    }
 };
 
 } // namespace quorrel

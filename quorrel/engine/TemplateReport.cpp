@@ -577,9 +577,8 @@ std::shared_ptr<const TemplateReport::Measured> TemplateReport::measured(const P
     if (m_measured && m_measured->bound == laidOut && m_measured->firstLabel == firstLabel())
         return m_measured;
     auto fresh = std::make_shared<Measured>(Measured{laidOut, firstLabel(), {}, {}});
-    const int pagesPerThread = std::max(1, kCheckedRecords / std::max(1, recordsOnFirstPages(*laidOut, 1)));
     std::optional<CheckFindings> findings =
-        LayoutCheck::run(*this, laidOut->layout, &fresh->losses, progress, pagesPerThread);
+        LayoutCheck::run(*this, laidOut->layout, &fresh->losses, progress, pagesPerThread(*laidOut));
     if (!findings)
         return nullptr;
     fresh->findings = std::move(*findings);
@@ -593,9 +592,17 @@ QList<Loss> TemplateReport::losses(const PageProgress& progress) const
     return found ? found->losses : QList<Loss>();
 }
 
-CheckFindings TemplateReport::checkLayout() const
+CheckFindings TemplateReport::checkLayout(bool allFigures) const
 {
-    return measured({})->findings;
+    if (!allFigures)
+        return measured({})->findings;
+    const std::shared_ptr<const Bound> laidOut = bound();
+    return *LayoutCheck::run(*this, laidOut->layout, nullptr, {}, pagesPerThread(*laidOut), true);
+}
+
+int TemplateReport::pagesPerThread(const Bound& bound) const
+{
+    return std::max(1, kCheckedRecords / std::max(1, recordsOnFirstPages(bound, 1)));
 }
 
 QStringList TemplateReport::dataWarnings() const

@@ -40,7 +40,7 @@ public:
     void paintPage(QPainter& painter, int page, const PaintOptions& options = {}) const override;
     QList<Loss> losses(const PageProgress& progress = {}) const override;
     QStringList dataWarnings() const override;
-    CheckFindings checkLayout() const override;
+    CheckFindings checkLayout(bool allFigures = false) const override;
 
 private:
     /// A template bound to the data file: what is read of it and where each record lies.
@@ -94,6 +94,8 @@ private:
     /// Every page measured, or the last measure when neither the layout nor the first label has
     /// changed since; null when progress stopped it.
     std::shared_ptr<const Measured> measured(const PageProgress& progress) const;
+    /// Pages measured on one short-lived thread: a few thousand customers' worth.
+    int pagesPerThread(const Bound& bound) const;
 
     Sources m_sources;
     std::unique_ptr<exchange::ExchangeReader> m_customerFile;

@@ -16,7 +16,7 @@ int CheckCommand::run(const Report::Sources& sources, bool figures, QTextStream&
                    << (sources.dataPath.isEmpty() ? QStringLiteral("--data") : sources.dataPath)
                    << ": no data file; the layout is measured on specimen texts at the sizes it may print"
                    << Qt::endl;
-        found = report->checkLayout();
+        found = report->checkLayout(figures);
     } catch (const Error& e) {
         errors << "quorrel-render: " << e.message() << Qt::endl;
         return RenderCommand::BadInput;
@@ -33,7 +33,7 @@ int CheckCommand::run(const Report::Sources& sources, bool figures, QTextStream&
         output << file << ": no element has a role (postcode, address, recipient, sender, stampArea): "
                << "nothing to check" << Qt::endl;
     else if (found.breaches.isEmpty())
-        output << file << ": the post's rules hold (" << found.figures.size() << " figures measured)"
+        output << file << ": the post's rules hold (" << found.figureCount << " figures measured)"
                << Qt::endl;
     else
         output << file << ": " << found.breaches.size()
