@@ -196,8 +196,7 @@ void ExchangeReader::readFields()
         "PRAGMA table_info(" + quotedIdentifier(QString::fromLatin1(RowsTable)).toUtf8() + ')';
     if (sqlite3_prepare_v2(m_db, info.constData(), -1, &raw, nullptr) != SQLITE_OK) {
         Statement guard(raw);
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
-                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        failReading();
     }
     Statement columns(raw);
     QSet<QString> columnNames;
@@ -238,8 +237,7 @@ sqlite3_stmt* ExchangeReader::prepare(const QString& sql) const
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
         Statement guard(raw);
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
-                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        failReading();
     }
     return raw;
 }
@@ -316,8 +314,7 @@ qint64 ExchangeReader::rowCount() const
     Statement statement(
         prepare(QStringLiteral("SELECT count(*) FROM ") + quotedIdentifier(QString::fromLatin1(RowsTable))));
     if (sqlite3_step(statement.get()) != SQLITE_ROW)
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
-                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        failReading();
     return sqlite3_column_int64(statement.get(), 0);
 }
 
@@ -331,8 +328,7 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
     while ((step = sqlite3_step(statement.get())) == SQLITE_ROW)
         appendRow(statement.get(), fieldPositions, rows);
     if (step != SQLITE_DONE)
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
-                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        failReading();
     noteNotUtf8(rows);
     // What was reserved and not written was never touched, so it takes no memory; copying the
     // text to fit would.
@@ -353,8 +349,7 @@ ExchangeRows ExchangeReader::readRowsAfter(const QList<int>& fieldPositions, qin
         appendRow(statement.get(), fieldPositions, rows);
     }
     if (step != SQLITE_DONE)
-        fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
-                 .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        failReading();
     noteNotUtf8(rows);
     return rows;
 }
@@ -375,11 +370,16 @@ ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
         else if (step == SQLITE_DONE)
             fail(QStringLiteral("was changed while it was being read: row %1 is gone").arg(rowid));
         else
-            fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
-                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+            failReading();
     }
     noteNotUtf8(rows);
     return rows;
+}
+
+void ExchangeReader::failReading() const
+{
+    fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
+             .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
 void ExchangeReader::checkUnchanged() const

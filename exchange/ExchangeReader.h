@@ -83,6 +83,8 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
+    /// Fails with SQLite's own reason why reading the rows went wrong.
+    [[noreturn]] void failReading() const;
     /// The name SQLite opens the file by, such that reading writes nothing beside it.
     QByteArray readOnlyName();
     void readHeader();
