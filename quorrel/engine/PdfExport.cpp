@@ -45,8 +45,16 @@ bool exportPdf(const Report& report, const QString& path, const PdfExportOptions
     if (unfinished.error() != QFileDevice::NoError || !unfinished.flush() || !unfinished.seek(0))
         throw cannotWrite(unfinished.errorString());
     OutputFile output(path, QStringLiteral("PDF file"));
-    if (!PdfUnicodeMap::correct(unfinished, output.device()))
+    bool stopped = false;
+    const auto finishing = [&options, &stopped](qint64 done, qint64 total) {
+        stopped = options.finishing && !options.finishing(done, total);
+        return !stopped;
+    };
+    if (!PdfUnicodeMap::correct(unfinished, output.device(), finishing)) {
+        if (stopped)
+            return false; // the output removes its unfinished file
         throw output.failure(output.device().errorString());
+    }
     output.finish();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorrel/engine/PageLoop.h"
+#include "quorrel/engine/PdfUnicodeMap.h"
 #include "quorrel/engine/Report.h"
 
 namespace quorrel {
@@ -11,6 +12,8 @@ struct PdfExportOptions
     int lastPage = -1;                  ///< inclusive; -1 for the last page
     PaintOptions paint{false, {}, 1.0}; ///< a PDF is for printing: no guides
     PageProgress progress;
+    /// Told, after the last page, how far the file is written (bytes of all); false stops.
+    PdfUnicodeMap::Progress finishing;
 };
 
 /// Writes pages of report to a PDF file through QPdfWriter, page by page, fonts embedded, with

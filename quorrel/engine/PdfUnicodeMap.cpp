@@ -36,17 +36,12 @@ constexpr char16_t supplementRadicals[][2] = {
     {0x2EF1, 0x9F9C}, {0x2EF2, 0x4E80}, {0x2EF3, 0x9F9F},
 };
 
+/// A range of the unfinished PDF and what takes its place in the output.
 struct Edit
 {
     qint64 position;
     qint64 length;
     QByteArray replacement;
-    /// Makes a large replacement again when it is written, of madeSize bytes, so that the
-    /// edits of a long job are not all held at once.
-    std::function<QByteArray()> make = {};
-    qint64 madeSize = 0;
-
-    qint64 replacementSize() const { return make ? madeSize : replacement.size(); }
 };
 
 QByteArray hex4(uint value)
@@ -205,19 +200,29 @@ QByteArray readAt(QIODevice& in, qint64 position, qint64 size)
     return in.seek(position) ? in.read(size) : QByteArray();
 }
 
-/// Where keyword stands in the file, found block by block.
-QList<qint64> positionsOf(QIODevice& in, const QByteArray& keyword)
+/// Calls found with each place where keyword stands in the file before end, in order, reading
+/// it block by block; stops when found returns false, and then returns false.
+bool forEachPosition(QIODevice& in, const QByteArray& keyword, qint64 end,
+                     const std::function<bool(qint64)>& found)
 {
-    QList<qint64> positions;
-    const qint64 size = in.size();
-    for (qint64 block = 0; block < size; block += kBlock) {
+    for (qint64 block = 0; block < end; block += kBlock) {
         // Each block reaches into the next by a keyword's length less one, so that none is cut.
         const QByteArray bytes = readAt(in, block, kBlock + keyword.size() - 1);
         for (qsizetype at = bytes.indexOf(keyword); at >= 0; at = bytes.indexOf(keyword, at + 1)) {
-            if (at < kBlock)
-                positions << block + at;
+            if (at < kBlock && block + at < end && !found(block + at))
+                return false;
         }
     }
+    return true;
+}
+
+QList<qint64> positionsOf(QIODevice& in, const QByteArray& keyword)
+{
+    QList<qint64> positions;
+    forEachPosition(in, keyword, in.size(), [&positions](qint64 at) {
+        positions << at;
+        return true;
+    });
     return positions;
 }
 
@@ -298,57 +303,53 @@ QHash<QByteArray, PdfColumnText::GlyphText> fontTexts(QIODevice& in,
     return fonts;
 }
 
-/// The edits that mark the vertical columns of the pages' content streams (PdfColumnText):
-/// each stream's compressed content and the object that holds its length. The new content
-/// is made again when it is written.
-QList<Edit> columnEdits(QIODevice& in, const QHash<QByteArray, PdfColumnText::GlyphText>& fonts)
+/// Where a page's content stream begins, in the form QPdfWriter writes it.
+const QByteArray kContentKey = "\n/Filter /FlateDecode\n>>\nstream\n";
+
+/// The two edits that mark the vertical columns of the page content whose stream keyword
+/// stands at at (PdfColumnText): its compressed content and the object that holds its length.
+/// Nothing when it has no column, or is not in the form QPdfWriter writes.
+std::optional<std::pair<Edit, Edit>> columnEdits(QIODevice& in, qint64 at,
+                                                 const QHash<QByteArray, PdfColumnText::GlyphText>& fonts)
 {
-    static const QByteArray key = "\n/Filter /FlateDecode\n>>\nstream\n";
     constexpr qint64 kLargestContent = 64 << 20; // a page's content is far smaller
-    QList<Edit> edits;
-    if (fonts.isEmpty())
-        return edits;
-    for (const qint64 at : positionsOf(in, key)) {
-        // The form QPdfWriter gives a page's content: "<<\n/Length n 0 R" and the filter only.
-        const QByteArray before = readAt(in, std::max<qint64>(0, at - 40), std::min<qint64>(at, 40));
-        const qsizetype dict = before.lastIndexOf("<<\n/Length ");
-        if (dict < 0 || !before.endsWith(" 0 R"))
-            continue;
-        const int lengthObject = before.mid(dict + 11).split(' ').value(0).toInt();
-        const qint64 contentStart = at + key.size();
-        // A page's content is a few kilobytes: read as much, and more only when it is longer.
-        QByteArray rest = readAt(in, contentStart, 16 << 10);
-        qsizetype end = rest.indexOf("\nendstream\nendobj\n");
-        while (end < 0 && rest.size() < kLargestContent && contentStart + rest.size() < in.size()) {
-            rest += readAt(in, contentStart + rest.size(), rest.size());
-            end = rest.indexOf("\nendstream\nendobj\n");
-        }
-        if (end >= 0 && rest.size() < end + 64) // the length's object follows the stream
-            rest += readAt(in, contentStart + rest.size(), 64);
-        const QByteArray lengthHead = QByteArray::number(lengthObject) + " 0 obj\n";
-        if (end < 0 || lengthObject <= 0 || rest.mid(end + 18, lengthHead.size()) != lengthHead)
-            continue;
-        const qsizetype lengthStart = end + 18 + lengthHead.size();
-        const qsizetype lengthEnd = rest.indexOf('\n', lengthStart);
-        if (lengthEnd < 0 || rest.mid(lengthStart, lengthEnd - lengthStart).toLongLong() != end)
-            continue;
-        const auto make = [&in, &fonts, contentStart, size = qint64(end)]() -> QByteArray {
-            // qUncompress and qCompress put the size in 4 bytes before zlib's own stream.
-            const quint32 guess = quint32(std::min<qint64>(size * 8, 1 << 30));
-            QByteArray sized(4, '\0');
-            for (int i = 0; i < 4; ++i)
-                sized[i] = char(guess >> (24 - 8 * i));
-            const QByteArray content = qUncompress(sized + readAt(in, contentStart, size));
-            const auto marked = content.isEmpty() ? std::nullopt : PdfColumnText::marked(content, fonts);
-            return marked ? qCompress(*marked).mid(4) : QByteArray();
-        };
-        const qint64 madeSize = make().size();
-        if (madeSize == 0)
-            continue;
-        edits << Edit{contentStart, end, {}, make, madeSize}
-              << Edit{contentStart + lengthStart, lengthEnd - lengthStart, QByteArray::number(madeSize)};
+    // The form QPdfWriter gives a page's content: "<<\n/Length n 0 R" and the filter only.
+    const QByteArray before = readAt(in, std::max<qint64>(0, at - 40), std::min<qint64>(at, 40));
+    const qsizetype dict = before.lastIndexOf("<<\n/Length ");
+    if (dict < 0 || !before.endsWith(" 0 R"))
+        return std::nullopt;
+    const int lengthObject = before.mid(dict + 11).split(' ').value(0).toInt();
+    const qint64 contentStart = at + kContentKey.size();
+    // A page's content is a few kilobytes: read as much, and more only when it is longer.
+    QByteArray rest = readAt(in, contentStart, 16 << 10);
+    qsizetype end = rest.indexOf("\nendstream\nendobj\n");
+    while (end < 0 && rest.size() < kLargestContent && contentStart + rest.size() < in.size()) {
+        rest += readAt(in, contentStart + rest.size(), rest.size());
+        end = rest.indexOf("\nendstream\nendobj\n");
     }
-    return edits;
+    if (end >= 0 && rest.size() < end + 64) // the length's object follows the stream
+        rest += readAt(in, contentStart + rest.size(), 64);
+    const QByteArray lengthHead = QByteArray::number(lengthObject) + " 0 obj\n";
+    if (end < 0 || lengthObject <= 0 || rest.mid(end + 18, lengthHead.size()) != lengthHead)
+        return std::nullopt;
+    const qsizetype lengthStart = end + 18 + lengthHead.size();
+    const qsizetype lengthEnd = rest.indexOf('\n', lengthStart);
+    if (lengthEnd < 0 || rest.mid(lengthStart, lengthEnd - lengthStart).toLongLong() != end)
+        return std::nullopt;
+    // qUncompress and qCompress put the size in 4 bytes before zlib's own stream.
+    const quint32 guess = quint32(std::min<qint64>(qint64(end) * 8, 1 << 30));
+    QByteArray sized(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        sized[i] = char(guess >> (24 - 8 * i));
+    rest.truncate(lengthEnd);
+    const QByteArray content = qUncompress(sized + rest.left(end));
+    const auto marked = content.isEmpty() ? std::nullopt : PdfColumnText::marked(content, fonts);
+    if (!marked)
+        return std::nullopt;
+    QByteArray compressed = qCompress(*marked).mid(4);
+    const QByteArray length = QByteArray::number(compressed.size());
+    return std::pair{Edit{contentStart, end, std::move(compressed)},
+                     Edit{contentStart + lengthStart, lengthEnd - lengthStart, length}};
 }
 
 /// The cross-reference table that startxref names: where it starts, where its entries start
@@ -391,85 +392,133 @@ std::optional<Xref> findXref(QIODevice& in)
     return xref;
 }
 
-/// Copies in from position from to to into out, block by block, making the edits that lie
-/// there (sorted by position).
-bool copyWithEdits(QIODevice& in, QIODevice& out, qint64 from, qint64 to, const QList<Edit>& edits)
+/// Copies in to out block by block, putting the edits in as it goes (in the order of their
+/// positions), and remembers how far each edit moved what follows it, for the
+/// cross-reference table. The memory it takes grows by two numbers an edit.
+class EditingCopy
 {
-    qint64 at = from;
-    const auto copyUpTo = [&](qint64 end) {
-        while (at < end) {
-            const QByteArray bytes = readAt(in, at, std::min(kBlock, end - at));
-            if (bytes.isEmpty() || out.write(bytes) != bytes.size())
+public:
+    EditingCopy(QIODevice& in, QIODevice& out, const PdfUnicodeMap::Progress& progress)
+        : m_in(in), m_out(out), m_progress(progress)
+    {}
+
+    /// Where the copy has got to in in.
+    qint64 position() const { return m_at; }
+
+    /// Copies in up to end; false when out fails or progress stops it.
+    bool copyUpTo(qint64 end)
+    {
+        while (m_at < end) {
+            const QByteArray bytes = readAt(m_in, m_at, std::min(kBlock, end - m_at));
+            if (bytes.isEmpty() || m_out.write(bytes) != bytes.size())
                 return false;
-            at += bytes.size();
+            m_at += bytes.size();
+            if (m_progress && (m_at - m_told >= kBlock || m_at == m_in.size())) {
+                m_told = m_at;
+                if (!m_progress(m_at, m_in.size()))
+                    return false;
+            }
         }
         return true;
-    };
-    for (const Edit& edit : edits) {
-        if (edit.position < from || edit.position >= to)
-            continue;
-        const QByteArray replacement = edit.make ? edit.make() : edit.replacement;
-        if (replacement.size() != edit.replacementSize() || !copyUpTo(edit.position) ||
-            out.write(replacement) != replacement.size())
-            return false;
-        at = edit.position + edit.length;
     }
-    return copyUpTo(to);
-}
+
+    /// Copies up to edit's position and writes its replacement for its range.
+    bool apply(const Edit& edit)
+    {
+        if (edit.position < m_at || !copyUpTo(edit.position) ||
+            m_out.write(edit.replacement) != edit.replacement.size())
+            return false;
+        m_at = edit.position + edit.length;
+        if (edit.replacement.size() != edit.length) {
+            m_shift += edit.replacement.size() - edit.length;
+            m_shifts.push_back({m_at, m_shift});
+        }
+        return true;
+    }
+
+    /// Where the byte at offset in in stands in out.
+    qint64 moved(qint64 offset) const
+    {
+        const auto after = std::upper_bound(m_shifts.cbegin(), m_shifts.cend(), offset,
+                                            [](qint64 o, const Shift& shift) { return o < shift.from; });
+        return after == m_shifts.cbegin() ? offset : offset + std::prev(after)->by;
+    }
+
+private:
+    struct Shift
+    {
+        qint64 from; ///< the end of an edit's range in in
+        qint64 by;   ///< how far every byte from there on moves
+    };
+
+    QIODevice& m_in;
+    QIODevice& m_out;
+    const PdfUnicodeMap::Progress& m_progress;
+    qint64 m_at = 0;
+    qint64 m_told = 0;
+    qint64 m_shift = 0;
+    std::vector<Shift> m_shifts;
+};
 
 } // namespace
 
-bool PdfUnicodeMap::correct(QIODevice& in, QIODevice& out)
+bool PdfUnicodeMap::correct(QIODevice& in, QIODevice& out, const Progress& progress)
 {
-    QList<Edit> edits;
+    // The fonts come after the pages that use them: their maps are read first.
+    QList<Edit> mapEdits;
     qint64 streamEnd = 0;
     QHash<int, PdfColumnText::GlyphText> maps; // by object number
     for (const qint64 begin : positionsOf(in, "begincmap")) {
         if (begin < streamEnd)
             continue;
-        edits += cmapEdits(in, begin, &streamEnd, &maps);
+        mapEdits += cmapEdits(in, begin, &streamEnd, &maps);
     }
     const QHash<QByteArray, PdfColumnText::GlyphText> fonts = fontTexts(in, maps);
-    edits += columnEdits(in, fonts);
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit& a, const Edit& b) { return a.position < b.position; });
-    const std::optional<Xref> xref = edits.isEmpty() ? std::nullopt : findXref(in);
-    if (!xref || edits.constLast().position >= xref->start)
-        return copyWithEdits(in, out, 0, in.size(), {});
+    const std::optional<Xref> xref = findXref(in);
+    EditingCopy copy(in, out, progress);
+    if (!xref || (mapEdits.isEmpty() && fonts.isEmpty()))
+        return copy.copyUpTo(in.size());
 
-    // Every object's offset moves by what the edits before it add or take away.
-    QList<qint64> shiftAfter; // the shift of an offset past edits[i]
-    qint64 shift = 0;
-    for (const Edit& edit : std::as_const(edits)) {
-        shift += edit.replacementSize() - edit.length;
-        shiftAfter << shift;
-    }
-    const auto moved = [&](qint64 offset) {
-        const auto past = std::lower_bound(edits.cbegin(), edits.cend(), offset,
-                                           [](const Edit& edit, qint64 o) { return edit.position < o; });
-        return past == edits.cbegin() ? offset : offset + shiftAfter[past - edits.cbegin() - 1];
+    // Each page's columns are marked as the copy passes it, so that only one page's content is
+    // held at a time; the maps' edits go in where they stand.
+    auto nextMapEdit = mapEdits.cbegin();
+    const auto applyMapEditsBefore = [&](qint64 position) {
+        for (; nextMapEdit != mapEdits.cend() && nextMapEdit->position < position; ++nextMapEdit) {
+            if (!copy.apply(*nextMapEdit))
+                return false;
+        }
+        return true;
     };
-
-    if (!copyWithEdits(in, out, 0, xref->entries, edits))
+    const bool pagesCopied = fonts.isEmpty() || forEachPosition(in, kContentKey, xref->start, [&](qint64 at) {
+                                 if (at < copy.position())
+                                     return true;
+                                 const auto edits = columnEdits(in, at, fonts);
+                                 return !edits || (applyMapEditsBefore(edits->first.position) &&
+                                                   copy.apply(edits->first) && copy.apply(edits->second));
+                             });
+    if (!pagesCopied || !applyMapEditsBefore(xref->start) || !copy.copyUpTo(xref->entries))
         return false;
+
+    // Every object's offset moves by what the edits before it add or take away; the entries
+    // keep their size.
     for (int first = 0; first < xref->count; first += kXrefEntriesAtOnce) {
         const int n = std::min(kXrefEntriesAtOnce, xref->count - first);
-        QByteArray entries = readAt(in, xref->entries + qint64(first) * kXrefEntry, qint64(n) * kXrefEntry);
+        const qint64 position = xref->entries + qint64(first) * kXrefEntry;
+        QByteArray entries = readAt(in, position, qint64(n) * kXrefEntry);
         for (qsizetype line = 0; line + kXrefEntry <= entries.size(); line += kXrefEntry) {
             if (entries[line + 17] != 'n')
                 continue;
             bool ok = false;
             const qint64 offset = entries.mid(line, 10).toLongLong(&ok);
             if (ok)
-                entries.replace(line, 10, QByteArray::number(moved(offset)).rightJustified(10, '0'));
+                entries.replace(line, 10, QByteArray::number(copy.moved(offset)).rightJustified(10, '0'));
         }
-        if (out.write(entries) != entries.size())
+        if (!copy.apply({position, entries.size(), entries}))
             return false;
     }
-    const qint64 afterEntries = xref->entries + qint64(xref->count) * kXrefEntry;
-    const QList<Edit> startEdit{
-        {xref->startNumber, QByteArray::number(xref->start).size(), QByteArray::number(moved(xref->start))}};
-    return copyWithEdits(in, out, std::min(afterEntries, in.size()), in.size(), startEdit);
+    const Edit startEdit{xref->startNumber, QByteArray::number(xref->start).size(),
+                         QByteArray::number(copy.moved(xref->start))};
+    return copy.apply(startEdit) && copy.copyUpTo(in.size());
 }
 
 QByteArray PdfUnicodeMap::correct(const QByteArray& pdf)

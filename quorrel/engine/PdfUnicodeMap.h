@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class QIODevice;
 
 namespace quorrel {
@@ -17,9 +19,12 @@ public:
     /// ideograph, and each vertical column marked with its text in reading order
     /// (PdfColumnText); the cross-reference table is moved along with any change of length.
     static QByteArray correct(const QByteArray& pdf);
-    /// The same, from the PDF in in (open for reading, seekable) to out, a block at a time: the
-    /// memory it takes does not grow with the file. Returns false when out fails.
-    static bool correct(QIODevice& in, QIODevice& out);
+
+    /// How far the mending has got: bytes of the PDF done, of its size. False stops it.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+    /// The same, from the PDF in in (open for reading, seekable) to out, a block at a time: it
+    /// holds one page's content at a time. Returns false when out fails or progress stops it.
+    static bool correct(QIODevice& in, QIODevice& out, const Progress& progress = {});
     /// The ideograph for a radical code point (U+2E80-U+2FDF), or the code point itself.
     static char32_t ideograph(char32_t codePoint);
 };

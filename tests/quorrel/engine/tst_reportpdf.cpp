@@ -9,11 +9,14 @@
 #include "quorrel/engine/Report.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using quorrel::Report;
 
@@ -672,6 +675,26 @@ private slots:
         QVERIFY(!quorrel::exportPdf(*report, cancelled, options));
         QVERIFY(!QFile::exists(cancelled));
         QVERIFY(!QFile::exists(cancelled + QStringLiteral(".part")));
+
+        // After the last page the file is written out with progress of its own, to its end,
+        // and can still be stopped there.
+        options = {};
+        QList<qint64> written;
+        qint64 size = 0;
+        options.finishing = [&](qint64 done, qint64 total) {
+            written << done;
+            size = total;
+            return true;
+        };
+        QVERIFY(quorrel::exportPdf(*report, path, options));
+        QVERIFY(!written.isEmpty());
+        QVERIFY(std::is_sorted(written.cbegin(), written.cend()));
+        QCOMPARE(written.constLast(), size);
+        options.finishing = [](qint64, qint64) { return false; };
+        QVERIFY(!quorrel::exportPdf(*report, cancelled, options));
+        QVERIFY(!QFile::exists(cancelled));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     // The one page loop of printing, PDF and quorrel-render: the listed pages in the list's
