@@ -7,12 +7,14 @@
 
 namespace quorrel {
 
-bool PreviewExport::writePdf(const Report& report, const QString& fileName, const PageProgress& progress)
+bool PreviewExport::writePdf(const Report& report, const QString& fileName, const PageProgress& progress,
+                             const PdfUnicodeMap::Progress& finishing)
 {
     // The engine's writer also mends the PDF's character map, so exported Chinese text can be
     // searched and copied.
     PdfExportOptions options;
     options.progress = progress;
+    options.finishing = finishing;
     return exportPdf(report, fileName, options);
 }
 

@@ -9,6 +9,7 @@
 #include "quorrel/preview/PrinterPaper.h"
 #include "quorrel/preview/ReportPrinter.h"
 #include "quorrel/preview/RuleWarning.h"
+#include "quorrel/preview/RunProgress.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -407,23 +407,13 @@ void PreviewWindow::showZoom(int percent)
     m_zoomBox->setToolTip(QStringLiteral("縮放：%1%").arg(percent));
 }
 
-bool PreviewWindow::runWithProgress(const QString& label,
-                                    const std::function<bool(const PageProgress&)>& work)
+bool PreviewWindow::runWithProgress(const QString& what, const std::function<bool(RunProgress&)>& work)
 {
-    QProgressDialog progress(label, QStringLiteral("取消"), 0, 1, this);
-    progress.setWindowTitle(PreviewLauncher::caption());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    RunProgress progress(what, this);
     m_busy = true;
     bool finished = false;
     try {
-        finished = work([&progress](int done, int total) {
-            progress.setMaximum(std::max(1, total));
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
+        finished = work(progress);
     } catch (const Error& e) {
         m_busy = false;
         PreviewLauncher::showError(this, e.message());
@@ -465,8 +455,8 @@ bool PreviewWindow::printTo(QPrinter& printer)
     const PaintOptions options = PrinterCalibration::printOptions(printer);
     if (PrinterPaper::isCustomOn(printer))
         QMessageBox::information(this, PreviewLauncher::caption(), PrinterPaper::customNotice(printer));
-    const bool done = runWithProgress(QStringLiteral("正在列印⋯"), [&](const PageProgress& progress) {
-        return ReportPrinter::print(*m_report, printer, pages, options, progress);
+    const bool done = runWithProgress(QStringLiteral("正在列印⋯"), [&](RunProgress& progress) {
+        return ReportPrinter::print(*m_report, printer, pages, options, progress.pageProgress());
     });
     showNotice(done ? QStringLiteral("已送出 %1 頁。").arg(pages.size()) : QStringLiteral("列印未完成。"),
                !done);
@@ -491,8 +481,10 @@ void PreviewWindow::exportPdf()
 
 bool PreviewWindow::exportPdfTo(const QString& fileName)
 {
-    const bool done = runWithProgress(QStringLiteral("正在匯出 PDF⋯"), [&](const PageProgress& progress) {
-        return PreviewExport::writePdf(*m_report, fileName, progress);
+    const bool done = runWithProgress(QStringLiteral("正在匯出 PDF⋯"), [&](RunProgress& progress) {
+        return PreviewExport::writePdf(
+            *m_report, fileName, progress.pageProgress(),
+            [&progress](qint64 done, qint64 total) { return progress.finishing(done, total); });
     });
     if (done)
         showNotice(QStringLiteral("已匯出 %1。").arg(QDir::toNativeSeparators(fileName)));

@@ -23,6 +23,7 @@ namespace quorrel {
 
 class PageView;
 class RuleWarning;
+class RunProgress;
 
 /// The preview of one report: its pages, zoom and page navigation, printing, PDF export,
 /// the first free label of a part-used sheet, and a fresh look whenever the template file is
@@ -70,7 +71,7 @@ private:
     void setFirstLabel(int label);
     void zoomChosen(int index);
     void showZoom(int percent);
-    bool runWithProgress(const QString& label, const std::function<bool(const PageProgress&)>& work);
+    bool runWithProgress(const QString& what, const std::function<bool(RunProgress&)>& work);
 
     std::unique_ptr<Report> m_report;
     PageView* m_view;

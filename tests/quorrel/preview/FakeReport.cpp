@@ -85,11 +85,13 @@ void FakeReport::reloadTemplate()
 
 void FakeReport::paintPage(QPainter& painter, int page, const quorrel::PaintOptions& options) const
 {
+    const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     {
         QMutexLocker lock(&m_mutex);
-        m_calls.append(
-            Call{page, options, QThread::currentThread() == QCoreApplication::instance()->thread()});
+        m_calls.append(Call{page, options, onMainThread});
     }
+    if (onMainThread && m_printDelayMs > 0)
+        QThread::msleep(m_printDelayMs);
     const qreal pixelsPerMm = painter.device()->logicalDpiX() / 25.4;
     painter.save();
     painter.scale(pixelsPerMm, pixelsPerMm);

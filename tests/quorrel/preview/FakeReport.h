@@ -26,6 +26,8 @@ public:
 
     void setLabelsPerSheet(int labels) { m_labelsPerSheet = labels; }
     void setHasCustomerData(bool has) { m_hasCustomerData = has; }
+    /// Each page painted on the main thread (printing, export) takes at least ms longer.
+    void setPrintDelay(int ms) { m_printDelayMs = ms; }
     /// Lays out only the first pages until releaseLayout(): completeLayout() waits for it
     /// (or for being stopped).
     void holdLayout(int pagesLaidOut);
@@ -60,6 +62,7 @@ private:
     int m_labelsPerSheet = 0;
     int m_firstLabel = 1;
     bool m_hasCustomerData = true;
+    int m_printDelayMs = 0;
     mutable QMutex m_mutex;
     mutable QList<Call> m_calls;
     int m_held = -1; ///< pages laid out while the layout is held; -1: all of them

@@ -8,6 +8,7 @@
 #include "quorrel/preview/PrinterCalibration.h"
 #include "quorrel/preview/PrinterPaper.h"
 #include "quorrel/preview/ReportPrinter.h"
+#include "quorrel/preview/RunProgress.h"
 #include "quorrel/preview/TileCache.h"
 
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -492,6 +495,72 @@ private slots:
 
         QCOMPARE(quorrel::PreviewExport::defaultFileName(*preview.report, QDate(2026, 12, 15)),
                  QStringLiteral("郵遞標籤-20261215.pdf"));
+    }
+
+    // A long export says how far it is and how long it will take; 取消 stops it at once and
+    // leaves no file, finished or not.
+    void longExportTellsTimeLeftAndCanBeCancelled()
+    {
+        auto fake = std::make_unique<FakeReport>(1000, 1000);
+        fake->setPrintDelay(10); // ten seconds for every page
+        Preview preview(std::move(fake));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("long.pdf"));
+        QStringList labels;
+        QTimer operatorEye;
+        connect(&operatorEye, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            labels << dialog->labelText();
+            if (labels.constLast().contains(QStringLiteral("約剩"))) {
+                operatorEye.stop();
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        });
+        operatorEye.start(50);
+        preview.report->forgetCalls();
+        QVERIFY(!preview.window.exportPdfTo(file));
+        QVERIFY2(!labels.isEmpty() && labels.constLast().contains(QStringLiteral("約剩")),
+                 qPrintable(labels.join(QLatin1Char('|'))));
+        QVERIFY2(QRegularExpression(QStringLiteral("^正在匯出 PDF⋯\n已完成 \\d+ / 1,000 頁，約剩 \\d+ 秒$"))
+                     .match(labels.constLast())
+                     .hasMatch(),
+                 qPrintable(labels.constLast()));
+        int painted = 0;
+        for (const FakeReport::Call& call : preview.report->calls())
+            painted += call.onMainThread ? 1 : 0;
+        QVERIFY2(painted < 500, qPrintable(QString::number(painted)));
+        QVERIFY(preview.statusText().contains(QStringLiteral("PDF 未匯出。")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void timeLeftIsWordedForTheOperator_data()
+    {
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing done yet") << qint64(0) << qint64(100) << qint64(5000) << QString();
+        QTest::newRow("too early to tell") << qint64(10) << qint64(100) << qint64(900) << QString();
+        QTest::newRow("all done") << qint64(100) << qint64(100) << qint64(5000) << QString();
+        QTest::newRow("seconds") << qint64(50) << qint64(100) << qint64(2000) << QStringLiteral("約剩 2 秒");
+        QTest::newRow("under a second")
+            << qint64(999) << qint64(1000) << qint64(3000) << QStringLiteral("約剩 1 秒");
+        QTest::newRow("minutes and seconds")
+            << qint64(10) << qint64(100) << qint64(10000) << QStringLiteral("約剩 1 分 30 秒");
+        QTest::newRow("minutes") << qint64(1) << qint64(100) << qint64(20000) << QStringLiteral("約剩 33 分");
+        QTest::newRow("hours") << qint64(1) << qint64(100) << qint64(60000)
+                               << QStringLiteral("約剩 1 小時 39 分");
+    }
+
+    void timeLeftIsWordedForTheOperator()
+    {
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(qint64, elapsedMs);
+        QFETCH(QString, text);
+        QCOMPARE(quorrel::RunProgress::timeLeft(done, total, elapsedMs), text);
     }
 
     void ctrlEExportsUnderTheSuggestedName()
