@@ -17,6 +17,7 @@
 #include "PlainAnchor.h"
 #include "ProcessUsage.h"
 
+#include "quorrel/engine/ProcessMemory.h"
 #include "quorrel/preview/PageView.h"
 #include "quorrel/preview/PreviewWindow.h"
 
@@ -90,6 +91,7 @@ int runPreviewTask(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&program))
         giveUp(QStringLiteral("the stand-in program window did not come up"));
     const double before = double(ProcessUsage::resident());
+    quorrel::ProcessMemory::keepCompact(); // as ShowPreview does before it opens the report
 
     Figures figures;
     {

@@ -1,6 +1,7 @@
 #include "quorrel/preview/PreviewLauncher.h"
 
 #include "exchange/ExchangeFolder.h"
+#include "quorrel/engine/ProcessMemory.h"
 #include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/RptTempIni.h"
 #include "quorrel/preview/PreviewWindow.h"
@@ -46,6 +47,9 @@ void PreviewLauncher::run(const QString& libraryFolder) noexcept
         if (!QFileInfo::exists(sources.templatePath))
             throw Error(QStringLiteral("找不到報表範本 %1。")
                             .arg(shownPath(QDir::toNativeSeparators(sources.templatePath))));
+        // Reading the report and painting it on threads free large blocks; they go back to the
+        // system rather than stay with the program.
+        ProcessMemory::keepCompact();
         PreviewWindow window(Report::open(sources), parent);
         window.exec();
     } catch (const Error& e) {

@@ -1,5 +1,7 @@
 #include "RenderCommand.h"
 
+#include "quorrel/engine/ProcessMemory.h"
+
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -10,6 +12,7 @@ int main(int argc, char* argv[])
     // Fonts need a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    quorrel::ProcessMemory::keepCompact();
     QGuiApplication app(argc, argv);
     QTextStream output(stdout);
     QTextStream errors(stderr);
