@@ -9,10 +9,12 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -111,6 +113,43 @@ QString lineLoss(int line, const QString& lost, bool whole)
 /// Draws the cells of a vertical column from firstCell down, a cell under the other, each
 /// centred in its cell; the glyphs of one font go in one run, so that a PDF holds the column
 /// as one piece of text in reading order rather than a character a line.
+/// The glyphs of a vertical column, one run a font: a cell's character may come from a
+/// fallback font.
+class ColumnGlyphs
+{
+public:
+    void add(const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
+             const QPointF& offset)
+    {
+        auto run = std::find_if(m_runs.begin(), m_runs.end(), [&](const Run& r) { return r.font == font; });
+        if (run == m_runs.end())
+            run = m_runs.insert(m_runs.end(), Run{font, {}, {}});
+        run->glyphs += glyphs;
+        for (const QPointF& position : positions)
+            run->positions << position + offset;
+    }
+
+    void draw(QPainter& painter) const
+    {
+        for (const Run& run : m_runs) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(run.font);
+            glyphs.setGlyphIndexes(run.glyphs);
+            glyphs.setPositions(run.positions);
+            painter.drawGlyphRun(QPointF(), glyphs);
+        }
+    }
+
+private:
+    struct Run
+    {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    QList<Run> m_runs;
+};
+
 void drawColumn(QPainter& painter, const QFont& font, const QStringList& column, const QRectF& firstCell)
 {
     // A device of our own that records where ink goes (the layout check) is told nothing of a
@@ -119,38 +158,42 @@ void drawColumn(QPainter& painter, const QFont& font, const QStringList& column,
     const QFont painterFont = painter.font();
     if (recording)
         painter.setFont(font);
-    QList<QGlyphRun> runs; // one a font: a cell's character may come from a fallback font
+    // A cell is nearly always one character that the font has: its glyph comes straight from
+    // the font's character map, placed as a one-line layout would place it, which costs a
+    // fraction of laying the cell out. Anything else is laid out.
+    const QRawFont raw = recording || font.letterSpacing() != 0 || font.wordSpacing() != 0
+                             ? QRawFont()
+                             : QRawFont::fromFont(font);
+    const qreal rawHeight = std::ceil(raw.ascent() + raw.descent()); // as a text line rounds it
+    ColumnGlyphs glyphs;
     for (int i = 0; i < column.size(); ++i) {
         if (column[i] == QString(QChar(0x3000)))
             continue; // the blank that stands between a name and its title
+        const QRectF cell = firstCell.translated(0, i * firstCell.height());
+        if (raw.isValid()) {
+            const QList<quint32> indexes = raw.glyphIndexesForString(column[i]);
+            if (indexes.size() == 1 && indexes.constFirst() != 0) {
+                const qreal width = raw.advancesForGlyphIndexes(indexes).constFirst().x();
+                const QPointF offset(cell.left() + (cell.width() - width) / 2,
+                                     cell.top() + (cell.height() - rawHeight) / 2);
+                glyphs.add(raw, indexes, {QPointF(0, raw.ascent())}, offset);
+                continue;
+            }
+        }
         QTextLayout layout(column[i], font);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         layout.endLayout();
-        const QRectF cell = firstCell.translated(0, i * firstCell.height());
         const QPointF offset(cell.left() + (cell.width() - line.naturalTextWidth()) / 2,
                              cell.top() + (cell.height() - line.height()) / 2);
         if (recording) {
             painter.drawText(offset + QPointF(0, line.ascent()), column[i]);
             continue;
         }
-        for (const QGlyphRun& glyphs : layout.glyphRuns()) {
-            auto run = std::find_if(runs.begin(), runs.end(),
-                                    [&](const QGlyphRun& r) { return r.rawFont() == glyphs.rawFont(); });
-            if (run == runs.end()) {
-                runs << QGlyphRun();
-                run = runs.end() - 1;
-                run->setRawFont(glyphs.rawFont());
-            }
-            QList<QPointF> positions = run->positions();
-            for (const QPointF& position : glyphs.positions())
-                positions << position + offset;
-            run->setGlyphIndexes(run->glyphIndexes() + glyphs.glyphIndexes());
-            run->setPositions(positions);
-        }
+        for (const QGlyphRun& run : layout.glyphRuns())
+            glyphs.add(run.rawFont(), run.glyphIndexes(), run.positions(), offset);
     }
-    for (const QGlyphRun& run : std::as_const(runs))
-        painter.drawGlyphRun(QPointF(), run);
+    glyphs.draw(painter);
     painter.setFont(painterFont);
 }
 
