@@ -8,7 +8,8 @@
 //
 // Whole PDF jobs: quorrel-render --pdf over that temp.cds, all pages and the first tenth of them,
 // with the peak memory of each (flat: independent of the page count), beside a bare QPdfWriter
-// program drawing the same columns. Each measurement is a process of its own.
+// program drawing the same columns; with --queue the same jobs printed to a print queue as the
+// preview prints them. Each measurement is a process of its own.
 // The preview's first page per layout is preview_bench's (bench/run.sh runs it over the same
 // files). Embedded engine.
 
@@ -27,7 +28,9 @@
 #include "data/CustomerList.h"
 #include "dataset/ClientDataSet.h"
 #include "dbx/SqlConnection.h"
+#include "quorrel/engine/ProcessMemory.h"
 #include "quorrel/engine/Report.h"
+#include "quorrel/preview/ReportPrinter.h"
 #include "shell/Application.h"
 #include "shell/RadioGroup.h"
 #include "shell/SpeedButton.h"
@@ -40,6 +43,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -228,6 +232,39 @@ int runBarePdfTask(int argc, char** argv)
     return 0;
 }
 
+/// Printing to the print queue --queue as the preview prints, a process of its own: every page,
+/// or the --pages range, from opening the report to the job handed to the queue; its seconds
+/// and peak memory.
+int runPrintTask(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QCommandLineParser& parser = BenchMain::parse(app);
+    quorrel::ProcessMemory::keepCompact(); // as ShowPreview does before it opens the report
+    QElapsedTimer timer;
+    timer.start();
+    const auto report = quorrel::Report::open({parser.value(QStringLiteral("template")),
+                                               parser.value(QStringLiteral("data")),
+                                               parser.value(QStringLiteral("store")),
+                                               {}});
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(parser.value(QStringLiteral("queue")));
+    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
+        giveUp(QStringLiteral("no print queue %1").arg(parser.value(QStringLiteral("queue"))));
+    quorrel::ReportPrinter::prepare(printer, *report);
+    report->completeLayout();
+    int last = report->pageCount();
+    if (parser.isSet(QStringLiteral("pages")))
+        last = std::min(last, parser.value(QStringLiteral("pages")).section(QLatin1Char('-'), 1).toInt());
+    QList<int> pages;
+    for (int page = 0; page < last; ++page)
+        pages << page;
+    if (!quorrel::ReportPrinter::print(*report, printer, pages, quorrel::PaintOptions{false, {}, 1.0}, {}))
+        giveUp(QStringLiteral("printing stopped"));
+    ChildRun::report({{QStringLiteral("seconds"), double(timer.nsecsElapsed()) / 1e9},
+                      {QStringLiteral("peak_mb"), double(ProcessUsage::peakResident()) / 1e6}});
+    return 0;
+}
+
 // The benchmark ---------------------------------------------------------------------------------
 
 QList<int> layoutsOf(const QCommandLineParser& parser)
@@ -315,7 +352,7 @@ void measureClicks(const QCommandLineParser& parser, const QList<int>& layouts, 
     }
 }
 
-void measurePdfJobs(const QList<int>& layouts, const QTemporaryDir& scratch)
+void measurePdfJobs(const QList<int>& layouts, const QString& queue, const QTemporaryDir& scratch)
 {
     const QString data = programFolder() + QStringLiteral("temp.cds");
     const QString store = programFolder() + QStringLiteral("temp2.cds");
@@ -331,7 +368,8 @@ void measurePdfJobs(const QList<int>& layouts, const QTemporaryDir& scratch)
         const auto job = [&](const QString& task, const QStringList& more = {}) {
             return ChildRun::run(QStringList{QStringLiteral("--task"), task, QStringLiteral("--template"),
                                              layoutPath(layout), QStringLiteral("--data"), data,
-                                             QStringLiteral("--store"), store, QStringLiteral("--pdf"), pdf} +
+                                             QStringLiteral("--store"), store, QStringLiteral("--pdf"), pdf,
+                                             QStringLiteral("--queue"), queue} +
                                  more);
         };
         const PlainAnchor::Plan plan = PlainAnchor::planFor(layoutPath(layout));
@@ -360,6 +398,26 @@ void measurePdfJobs(const QList<int>& layouts, const QTemporaryDir& scratch)
                  .arg(tenth)
                  .arg(bare.value(QStringLiteral("peak_mb")), 0, 'f', 1)
                  .arg(BenchReport::ratio(growth), BenchReport::goal(growth, kFlatMemoryGoal)));
+        if (queue.isEmpty())
+            continue;
+        const Figures printedSome =
+            job(QStringLiteral("print"), {QStringLiteral("--pages"), QStringLiteral("1-%1").arg(tenth)});
+        const Figures printed = job(QStringLiteral("print"));
+        const double printRatio =
+            printed.value(QStringLiteral("seconds")) / bare.value(QStringLiteral("seconds"));
+        const double printGrowth =
+            printed.value(QStringLiteral("peak_mb")) / printedSome.value(QStringLiteral("peak_mb"));
+        line(
+            QStringLiteral("    printed to the queue %1: %2 to the job handed over; ratio to the bare program"
+                           " %3  %4")
+                .arg(queue, BenchReport::seconds(printed.value(QStringLiteral("seconds"))),
+                     BenchReport::ratio(printRatio), BenchReport::goal(printRatio, kPdfGoal)));
+        line(QStringLiteral(
+                 "    peak memory printing: %1 MB for all pages, %2 MB for the first %3; all / tenth %4  %5")
+                 .arg(printed.value(QStringLiteral("peak_mb")), 0, 'f', 1)
+                 .arg(printedSome.value(QStringLiteral("peak_mb")), 0, 'f', 1)
+                 .arg(tenth)
+                 .arg(BenchReport::ratio(printGrowth), BenchReport::goal(printGrowth, kFlatMemoryGoal)));
     }
 }
 
@@ -376,7 +434,7 @@ int runBenchmarks(const QCommandLineParser& parser)
     line(QStringLiteral("Layouts benchmark: the shipped layouts over every customer, embedded engine."));
     measureClicks(parser, layouts, settings, scratch);
     if (!parser.isSet(QStringLiteral("no-pdf")))
-        measurePdfJobs(layouts, scratch);
+        measurePdfJobs(layouts, parser.value(QStringLiteral("queue")), scratch);
     return 0;
 }
 
@@ -398,6 +456,9 @@ int main(int argc, char* argv[])
                  {QStringLiteral("repeat"), QStringLiteral("Runs of each click (default 3)."),
                   QStringLiteral("n"), QStringLiteral("3")},
                  {QStringLiteral("no-pdf"), QStringLiteral("Leave out the whole PDF jobs.")},
+                 {QStringLiteral("queue"),
+                  QStringLiteral("Also print the whole jobs to this print queue (held, not printed)."),
+                  QStringLiteral("name")},
                  // Used when the benchmark starts itself for one measurement.
                  {QStringLiteral("task"), QStringLiteral("(internal) One run."), QStringLiteral("name")},
                  {QStringLiteral("layout"), QStringLiteral("(internal) The layout's number."),
@@ -415,7 +476,8 @@ int main(int argc, char* argv[])
              },
          .run = runBenchmarks,
          .ownApplicationTasks = {{QStringLiteral("click"), runClickTask},
-                                 {QStringLiteral("bare-pdf"), runBarePdfTask}},
+                                 {QStringLiteral("bare-pdf"), runBarePdfTask},
+                                 {QStringLiteral("print"), runPrintTask}},
          .makeApplication = [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
              if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                  qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -18,7 +18,8 @@
 # build-bench/bench/report_bench (10,000 labels to PDF through the previewer engine) and
 # build-bench/bench/preview_bench (the report preview over 10,000 labels; no database),
 # build-bench/bench/layouts/layouts_bench (the shipped layouts over every customer: the click on
-# "列印" to the first page in the real previewer, and whole PDF jobs through quorrel-render),
+# "列印" to the first page in the real previewer, and whole PDF jobs through quorrel-render, and
+# as root the same jobs printed to a held cups-pdf queue of its own),
 # preview_bench again on each of those layouts over the list that click wrote, and
 # with --server build-bench/bench/desks_bench: 20 desks writing back at once. Figures vary
 # with the machine's load: run it on a quiet machine.
@@ -102,7 +103,33 @@ stop_server() {
         server_state=
     fi
 }
-trap stop_server EXIT
+
+# --- a print queue for the layouts benchmark's print jobs -----------------------------------
+# Held (disabled), so that each job is handed over and kept, never printed; removed at the end.
+queue=
+remove_queue() {
+    if [ -n "$queue" ]; then
+        cancel -a "$queue" 2>/dev/null || true
+        lpadmin -x "$queue" || true
+        queue=
+    fi
+}
+trap 'stop_server; remove_queue' EXIT
+
+if [ "$(id -u)" -eq 0 ] && command -v lpadmin >/dev/null && [ -x /usr/lib/cups/backend/cups-pdf ]; then
+    if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+        cupsd
+        for _ in $(seq 60); do
+            lpstat -r 2>/dev/null | grep -q "is running" && break
+            sleep 0.5
+        done
+    fi
+    queue=kovrin-bench
+    lpadmin -p "$queue" -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -E
+    cupsdisable "$queue"
+else
+    echo "bench: no print queue (needs root, cups and printer-driver-cups-pdf): print jobs left out"
+fi
 
 if $with_server; then
     # The server reads and writes the database as the firebird user.
@@ -167,7 +194,7 @@ if [ -x "$build/bench/layouts/layouts_bench" ]; then
     echo
     load
     QT_QPA_PLATFORM=offscreen "$build/bench/layouts/layouts_bench" --database "$database" \
-        --layouts "$layouts" --repeat "$repeat"
+        --layouts "$layouts" --repeat "$repeat" ${queue:+--queue "$queue"}
     if [ -x "$build/bench/preview_bench" ]; then
         for layout in ${layouts//,/ }; do
             echo
