@@ -107,8 +107,11 @@ QByteArray ExchangeReader::readOnlyName()
 {
     // Reading must leave nothing beside the file. Even a read-only connection to a file in WAL
     // mode makes its -wal and -shm files and cannot remove them again.
+    // The program writes the file whole, after emptying it, and heeds no reader's lock: locking
+    // would only cost every read its system calls. A file written again meanwhile is caught by
+    // its time and size, before and after each read (checkUnchanged).
     if (!isWalMode(m_path))
-        return uriOf(m_path);
+        return uriOf(m_path, "?immutable=1");
     const QString wal = m_path + QStringLiteral("-wal");
     if (QFileInfo(wal).size() == 0) // everything committed is in the file itself
         return uriOf(m_path, "?immutable=1");
@@ -372,6 +375,7 @@ ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
         else
             failReading();
     }
+    checkUnchanged();
     noteNotUtf8(rows);
     return rows;
 }
