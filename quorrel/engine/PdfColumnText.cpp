@@ -2,7 +2,9 @@
 
 #include <QList>
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace quorrel {
 
@@ -42,6 +44,28 @@ std::optional<QByteArray> columnText(const QByteArray& textObject,
     return text;
 }
 
+/// Whether the second glyph of a text object stands under the first: the quick test that
+/// passes over horizontal text, nearly all of most pages, without taking it apart.
+bool secondGlyphBelowFirst(std::string_view textObject)
+{
+    // "BT", the font and matrix, the first glyph, then "dx dy Td <glyph> Tj".
+    std::size_t at = 0;
+    for (int line = 0; line < 3; ++line) {
+        at = textObject.find('\n', at);
+        if (at == std::string_view::npos)
+            return false;
+        ++at;
+    }
+    const char* end = textObject.data() + textObject.size();
+    double dx = 0;
+    double dy = 0;
+    auto parsed = std::from_chars(textObject.data() + at, end, dx);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ')
+        return false;
+    parsed = std::from_chars(parsed.ptr + 1, end, dy);
+    return parsed.ec == std::errc() && std::abs(dy) > std::abs(dx);
+}
+
 } // namespace
 
 std::optional<QByteArray> PdfColumnText::marked(const QByteArray& content,
@@ -57,6 +81,11 @@ std::optional<QByteArray> PdfColumnText::marked(const QByteArray& content,
         if (end < 0)
             break;
         const qsizetype after = end + 4;
+        if (!secondGlyphBelowFirst(
+                std::string_view(content.constData() + begin, std::size_t(after - begin)))) {
+            begin = end;
+            continue;
+        }
         const std::optional<QByteArray> text = columnText(content.mid(begin, after - begin), fonts);
         if (text) {
             result += content.mid(copied, begin - copied);
