@@ -1,5 +1,7 @@
 #include "quorrel/engine/LayoutCheck.h"
 
+#include "quorrel/engine/ProcessMemory.h"
+
 #include "quorrel/engine/CheckRules.h"
 #include "quorrel/engine/ElementPainter.h"
 #include "quorrel/engine/InkRecorder.h"
@@ -565,6 +567,7 @@ std::optional<CheckFindings> LayoutCheck::run(const Report& report, const Templa
             }
         });
         painter.join();
+        ProcessMemory::giveBackFreed();
         if (failure)
             std::rethrow_exception(failure);
     }

@@ -1,24 +1,34 @@
 #include "quorrel/engine/ProcessMemory.h"
 
-#include <mutex>
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace quorrel {
 
-void ProcessMemory::keepCompact()
+// Measured over 100,000 customers: a PDF of 10,000 envelopes took a fifth less time with the
+// heap's top kept, and the preview's peak was some 8 MB lower with large blocks returned. A
+// threshold set by hand stops the allocator from adapting it to large blocks, which makes
+// reading and sorting the customers slower: it is set once the report is open.
+void ProcessMemory::keepHeapTop()
 {
 #ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Measured on the preview of 100,000 customers: with the defaults, the tiles and the
-        // layout thread leave some 15 MB free but held.
-        mallopt(M_MMAP_THRESHOLD, 1 << 20);
-        mallopt(M_TRIM_THRESHOLD, 4 << 20);
-        mallopt(M_ARENA_MAX, 2);
-    });
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+#endif
+}
+
+void ProcessMemory::returnLargeBlocks()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    malloc_trim(0);
+#endif
+}
+
+void ProcessMemory::giveBackFreed()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
 

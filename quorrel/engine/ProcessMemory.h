@@ -2,17 +2,22 @@
 
 namespace quorrel {
 
-/// How the process's allocator treats what the previewer frees.
+/// How the previewer has the C library's allocator treat what it frees. Without the GNU C
+/// library these do nothing.
 class ProcessMemory
 {
 public:
-    /// Asks the C library to give freed memory back to the system promptly, once a process:
-    /// large blocks (pictures of pages) come straight from the system and go back when freed,
-    /// and the threads share two pools instead of one each, where what a painting thread frees
-    /// would stay for that thread alone. Small blocks freed at the top of the heap are kept up
-    /// to a few megabytes, so that writing a page after page does not ask the system for the
-    /// same memory again each time. Without the GNU C library it does nothing.
-    static void keepCompact();
+    /// For a whole job written page after page (quorrel-render), set before it starts: freed
+    /// memory at the top of the heap is kept up to a few megabytes, so that the PDF writer,
+    /// which frees and takes back the same blocks for every page, does not have the system
+    /// clear them again each time.
+    static void keepHeapTop();
+    /// For the preview, set once its report is open: large blocks (pictures of pages) come
+    /// straight from the system and go back when freed, and what opening freed is given back.
+    static void returnLargeBlocks();
+    /// Gives what every thread has freed back to the system: a thread's pool keeps it
+    /// otherwise, for that thread alone, after a run of pages has been painted there.
+    static void giveBackFreed();
 };
 
 } // namespace quorrel

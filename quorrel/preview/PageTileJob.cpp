@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+
+#include <sys/mman.h>
 
 namespace quorrel {
 
@@ -18,9 +21,40 @@ void PageTileJob::run()
     m_deliver(paint(m_report, m_request));
 }
 
+namespace {
+
+/// A picture whose pixels come straight from the system and go back to it with the last copy:
+/// tiles are large, many and short-lived, and the allocator would keep the freed ones for the
+/// painting thread alone.
+QImage imageFromSystem(const QSize& size)
+{
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(std::max(0, size.height()));
+    void* pixels = bytes == 0
+                       ? MAP_FAILED
+                       : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels == MAP_FAILED)
+        return QImage(size, QImage::Format_RGB32);
+    struct Mapping
+    {
+        void* pixels;
+        std::size_t bytes;
+    };
+    return QImage(
+        static_cast<uchar*>(pixels), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+        [](void* mapping) {
+            const auto* m = static_cast<Mapping*>(mapping);
+            munmap(m->pixels, m->bytes);
+            delete m;
+        },
+        new Mapping{pixels, bytes});
+}
+
+} // namespace
+
 QImage PageTileJob::paint(const Report& report, const Request& request)
 {
-    QImage image(request.size, QImage::Format_RGB32);
+    QImage image = imageFromSystem(request.size);
     image.fill(Qt::white);
     // The report takes its scale from the device's resolution.
     const int dotsPerMeter = int(std::lround(request.pixelsPerMm * 1000.0));

@@ -47,10 +47,9 @@ void PreviewLauncher::run(const QString& libraryFolder) noexcept
         if (!QFileInfo::exists(sources.templatePath))
             throw Error(QStringLiteral("找不到報表範本 %1。")
                             .arg(shownPath(QDir::toNativeSeparators(sources.templatePath))));
-        // Reading the report and painting it on threads free large blocks; they go back to the
-        // system rather than stay with the program.
-        ProcessMemory::keepCompact();
-        PreviewWindow window(Report::open(sources), parent);
+        std::unique_ptr<Report> report = Report::open(sources);
+        ProcessMemory::returnLargeBlocks();
+        PreviewWindow window(std::move(report), parent);
         window.exec();
     } catch (const Error& e) {
         showError(parent, e.message());

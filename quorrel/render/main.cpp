@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
     // Fonts need a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    quorrel::ProcessMemory::keepCompact();
+    quorrel::ProcessMemory::keepHeapTop();
     QGuiApplication app(argc, argv);
     QTextStream output(stdout);
     QTextStream errors(stderr);
