@@ -239,13 +239,13 @@ int runPrintTask(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QCommandLineParser& parser = BenchMain::parse(app);
-    quorrel::ProcessMemory::keepCompact(); // as ShowPreview does before it opens the report
     QElapsedTimer timer;
     timer.start();
     const auto report = quorrel::Report::open({parser.value(QStringLiteral("template")),
                                                parser.value(QStringLiteral("data")),
                                                parser.value(QStringLiteral("store")),
                                                {}});
+    quorrel::ProcessMemory::returnLargeBlocks(); // as ShowPreview does once the report is open
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(parser.value(QStringLiteral("queue")));
     if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)

@@ -6,9 +6,9 @@
 // its peak memory is the preview's. With --template, --data and --store it previews what the
 // report engine reads from those files (bench/run.sh: the shipped layouts over the list the
 // print hand-off wrote); its anchor, in the same run, is a plain program reading the columns
-// the template names from the data file and sorting them, plus one page painted into an image
-// of the size the window shows it at. Otherwise a label report of its own (10,000 labels, 3 x 8
-// on A4), whose anchor is that one page painted.
+// the template names from the data file and sorting them (a process of its own, --task
+// read-sort), plus one page painted into an image of the size the window shows it at. Otherwise a label
+// report of its own (10,000 labels, 3 x 8 on A4), whose anchor is that one page painted.
 
 #include "BenchMain.h"
 #include "BenchReport.h"
@@ -91,7 +91,6 @@ int runPreviewTask(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&program))
         giveUp(QStringLiteral("the stand-in program window did not come up"));
     const double before = double(ProcessUsage::resident());
-    quorrel::ProcessMemory::keepCompact(); // as ShowPreview does before it opens the report
 
     Figures figures;
     {
@@ -104,6 +103,7 @@ int runPreviewTask(int argc, char** argv)
             giveUp(e.message());
         }
         const double opened = clock.nsecsElapsed() / 1e6;
+        quorrel::ProcessMemory::returnLargeBlocks(); // as ShowPreview does once the report is open
         const quorrel::Report& pages = *report;
         quorrel::PreviewWindow window(std::move(report), &program);
         quorrel::PageView* view = window.pageView();
@@ -174,15 +174,21 @@ int runPreviewTask(int argc, char** argv)
         figures[QStringLiteral("anchor_paint_ms")] = BenchReport::median(paints);
         window.reject();
     }
-    if (parser.isSet(QStringLiteral("template"))) {
-        // The anchor's other part: what a plain program reads and sorts before its first page.
-        const PlainAnchor::Plan plan = PlainAnchor::planFor(parser.value(QStringLiteral("template")));
-        QList<double> reads;
-        for (int i = 0; i < 3; ++i)
-            reads << PlainAnchor::readAndSort(parser.value(QStringLiteral("data")), plan) * 1000;
-        figures[QStringLiteral("anchor_read_sort_ms")] = BenchReport::median(reads);
-    }
     ChildRun::report(figures);
+    return 0;
+}
+
+/// The anchor's other part, a process of its own, as a plain program runs: what it reads and
+/// sorts before its first page.
+int runReadSortTask(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QCommandLineParser& parser = BenchMain::parse(app);
+    const PlainAnchor::Plan plan = PlainAnchor::planFor(parser.value(QStringLiteral("template")));
+    QList<double> reads;
+    for (int i = 0; i < 3; ++i)
+        reads << PlainAnchor::readAndSort(parser.value(QStringLiteral("data")), plan) * 1000;
+    ChildRun::report({{QStringLiteral("anchor_read_sort_ms"), BenchReport::median(reads)}});
     return 0;
 }
 
@@ -205,7 +211,11 @@ int runBenchmarks(const QCommandLineParser& parser)
         open << figures.value(QStringLiteral("open_ms"));
         first << figures.value(QStringLiteral("first_page_ms"));
         paint << figures.value(QStringLiteral("anchor_paint_ms"));
-        readSort << figures.value(QStringLiteral("anchor_read_sort_ms"));
+        if (parser.isSet(QStringLiteral("template")))
+            readSort << ChildRun::run({QStringLiteral("--task"), QStringLiteral("read-sort"),
+                                       QStringLiteral("--template"), parser.value(QStringLiteral("template")),
+                                       QStringLiteral("--data"), parser.value(QStringLiteral("data"))})
+                            .value(QStringLiteral("anchor_read_sort_ms"));
         memory << figures.value(QStringLiteral("peak_over_mb"));
         pages = figures.value(QStringLiteral("pages"));
     }
@@ -269,5 +279,6 @@ int main(int argc, char* argv[])
                  {QStringLiteral("store"), QStringLiteral("the store's data file"), QStringLiteral("file")},
              },
          .run = runBenchmarks,
-         .ownApplicationTasks = {{QStringLiteral("preview"), runPreviewTask}}});
+         .ownApplicationTasks = {{QStringLiteral("preview"), runPreviewTask},
+                                 {QStringLiteral("read-sort"), runReadSortTask}}});
 }
