@@ -1,10 +1,9 @@
 #include "quorrel/engine/LayoutCheck.h"
 
-#include "quorrel/engine/ProcessMemory.h"
-
 #include "quorrel/engine/CheckRules.h"
 #include "quorrel/engine/ElementPainter.h"
 #include "quorrel/engine/InkRecorder.h"
+#include "quorrel/engine/ProcessMemory.h"
 #include "quorrel/engine/Quoted.h"
 #include "quorrel/engine/Report.h"
 

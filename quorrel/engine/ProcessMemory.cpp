@@ -6,8 +6,9 @@
 
 namespace quorrel {
 
-// Measured over 100,000 customers: a PDF of 10,000 envelopes took a fifth less time with the
-// heap's top kept, and the preview's peak was some 8 MB lower with large blocks returned. A
+// Measured over 100,000 customers: 10,000 envelopes were painted into a PDF in a tenth to a
+// fifth less time with the heap's top kept, and the preview's peak was some 5 MB lower with
+// large blocks and the layout threads' memory given back. A
 // threshold set by hand stops the allocator from adapting it to large blocks, which makes
 // reading and sorting the customers slower: it is set once the report is open.
 void ProcessMemory::keepHeapTop()
