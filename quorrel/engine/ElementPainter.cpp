@@ -18,12 +18,32 @@
 #include <cmath>
 #include <memory>
 
+// The screen's resolution that Qt scales fonts' spacing by (exported by Qt GUI).
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace quorrel {
 
 namespace {
 
 constexpr qreal U = ElementPainter::UnitsPerMm;
 constexpr qreal MmPerPoint = 25.4 / 72.0;
+
+/// Sets font for painting on painter's device. Qt widens an absolute letter spacing by the
+/// device's resolution over the screen's, though it keeps a size in pixels as it is: sizes and
+/// spacings here are both in the painter's units, so the spacing is narrowed back (a PDF at
+/// 1200 dpi spaced a title's letters 12.5 times as far as the layout says).
+void setFontFor(QPainter& painter, const QFont& font)
+{
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    if (font.letterSpacing() == 0 || font.letterSpacingType() != QFont::AbsoluteSpacing || dpi <= 0 ||
+        dpi == qt_defaultDpiY()) {
+        painter.setFont(font);
+        return;
+    }
+    QFont narrowed = font;
+    narrowed.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() * qt_defaultDpiY() / dpi);
+    painter.setFont(narrowed);
+}
 
 QRectF units(const QRectF& mm)
 {
@@ -157,7 +177,7 @@ void drawColumn(QPainter& painter, const QFont& font, const QStringList& column,
     const bool recording = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::User;
     const QFont painterFont = painter.font();
     if (recording)
-        painter.setFont(font);
+        setFontFor(painter, font);
     // A cell is nearly always one character that the font has: its glyph comes straight from
     // the font's character map, placed as a one-line layout would place it, which costs a
     // fraction of laying the cell out. Anything else is laid out.
@@ -318,12 +338,12 @@ QString ElementPainter::paintText(QPainter& painter, const Element& element, con
             baseline = area.bottom() - descent;
         else if (element.align & Qt::AlignVCenter)
             baseline = area.top() + (area.height() - ascent - descent) / 2 + ascent;
-        painter.setFont(font);
+        setFontFor(painter, font);
         painter.setPen(element.color);
         painter.drawText(QPointF(x, baseline), text);
         return QString();
     }
-    painter.setFont(font);
+    setFontFor(painter, font);
     painter.setPen(element.color);
     if (element.lineHeight == 1.0 || lines.size() < 2) {
         painter.drawText(area, flags, text);
@@ -399,7 +419,7 @@ QString ElementPainter::paintCutText(QPainter& painter, const Element& element, 
     const int rowFlags = int(element.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
-    painter.setFont(font);
+    setFontFor(painter, font);
     painter.setPen(element.color);
     for (int i = 0; i < rows.size(); ++i) {
         const QStringList& lineRows = rows[i];
@@ -488,7 +508,7 @@ QString ElementPainter::paintBoxes(QPainter& painter, const Element& element, co
         i += pair ? 1 : 0;
     }
     const bool frames = element.frame && (guides || element.frameLayer == Element::Layer::Print);
-    painter.setFont(element.preparedFont);
+    setFontFor(painter, element.preparedFont);
     for (int i = 0; i < element.boxCount; ++i) {
         const QRectF cell(box.left() + i * (element.boxWidth + element.boxGap), box.top(), element.boxWidth,
                           element.boxHeight);

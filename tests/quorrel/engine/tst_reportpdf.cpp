@@ -574,6 +574,23 @@ private slots:
         QCOMPARE(pdf.find(s("小生文具行")).size(), 1);
     }
 
+    // A letter spacing is in millimetres on paper as on the screen: Qt widens it by the
+    // device's resolution, which spaced a title's letters 12.5 mm apart in a PDF for 1 mm.
+    void letterSpacingIsInMillimetresOnPaper()
+    {
+        auto report = open(s(R"json({"kind": "page", "page": {"size": "A5"}, "elements": [
+              {"kind": "text", "x": 10, "y": 10, "width": 128, "height": 10, "text": "交寄大宗函件執據"},
+              {"kind": "text", "x": 10, "y": 30, "width": 128, "height": 10, "letterSpacing": 1,
+               "text": "交寄大宗函件執據"}]})json"),
+                           {});
+        QVERIFY(report);
+        const PdfText pdf = render(*report);
+        const QList<PdfWord> words = pdf.find(s("交寄大宗函件執據"));
+        QCOMPARE(words.size(), 2);
+        const qreal widened = words[1].mm.width() - words[0].mm.width();
+        QVERIFY2(std::abs(widened - 7.0) < 0.5, qPrintable(QString::number(widened))); // 7 gaps of 1 mm
+    }
+
     // The map is mended on the way to the file, a block at a time: every object the
     // cross-reference table lists is still where it says, on every page, with text that copies
     // as the ideographs it shows.
