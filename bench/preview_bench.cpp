@@ -7,8 +7,9 @@
 // report engine reads from those files (bench/run.sh: the shipped layouts over the list the
 // print hand-off wrote); its anchor, in the same run, is a plain program reading the columns
 // the template names from the data file and sorting them (a process of its own, --task
-// read-sort), plus one page painted into an image of the size the window shows it at. Otherwise a label
-// report of its own (10,000 labels, 3 x 8 on A4), whose anchor is that one page painted.
+// read-sort), plus one page painted into an image of the size the window shows it at.
+// Otherwise a label report of its own (10,000 labels, 3 x 8 on A4), whose anchor is that one
+// page painted.
 
 #include "BenchMain.h"
 #include "BenchReport.h"

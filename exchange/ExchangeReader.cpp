@@ -109,7 +109,7 @@ QByteArray ExchangeReader::readOnlyName()
     // mode makes its -wal and -shm files and cannot remove them again.
     // The program writes the file whole, after emptying it, and heeds no reader's lock: locking
     // would only cost every read its system calls. A file written again meanwhile is caught by
-    // its time and size, before and after each read (checkUnchanged).
+    // its time and size, before and after every read of rows (checkUnchanged).
     if (!isWalMode(m_path))
         return uriOf(m_path, "?immutable=1");
     const QString wal = m_path + QStringLiteral("-wal");
@@ -325,6 +325,7 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
 {
     ExchangeRows rows;
     rows.m_columnCount = int(fieldPositions.size());
+    checkUnchanged();
     Statement statement(prepare(selectSql(fieldPositions, "ORDER BY rowid")));
     reserveFor(rows);
     int step;
@@ -332,6 +333,7 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
         appendRow(statement.get(), fieldPositions, rows);
     if (step != SQLITE_DONE)
         failReading();
+    checkUnchanged();
     noteNotUtf8(rows);
     // What was reserved and not written was never touched, so it takes no memory; copying the
     // text to fit would.
@@ -343,6 +345,7 @@ ExchangeRows ExchangeReader::readRowsAfter(const QList<int>& fieldPositions, qin
 {
     ExchangeRows rows;
     rows.m_columnCount = int(fieldPositions.size());
+    checkUnchanged();
     Statement statement(prepare(selectSql(fieldPositions, "WHERE rowid > ? ORDER BY rowid LIMIT ?")));
     sqlite3_bind_int64(statement.get(), 1, afterRowid);
     sqlite3_bind_int(statement.get(), 2, std::max(0, limit));
@@ -353,6 +356,7 @@ ExchangeRows ExchangeReader::readRowsAfter(const QList<int>& fieldPositions, qin
     }
     if (step != SQLITE_DONE)
         failReading();
+    checkUnchanged();
     noteNotUtf8(rows);
     return rows;
 }

@@ -130,9 +130,6 @@ QString lineLoss(int line, const QString& lost, bool whole)
         .arg(whole ? QStringLiteral("left out") : QStringLiteral("cut"), quoted(lost.trimmed()));
 }
 
-/// Draws the cells of a vertical column from firstCell down, a cell under the other, each
-/// centred in its cell; the glyphs of one font go in one run, so that a PDF holds the column
-/// as one piece of text in reading order rather than a character a line.
 /// The glyphs of a vertical column, one run a font: a cell's character may come from a
 /// fallback font.
 class ColumnGlyphs
@@ -170,6 +167,9 @@ private:
     QList<Run> m_runs;
 };
 
+/// Draws the cells of a vertical column from firstCell down, a cell under the other, each
+/// centred in its cell; the glyphs of one font go in one run, so that a PDF holds the column
+/// as one piece of text in reading order rather than a character a line.
 void drawColumn(QPainter& painter, const QFont& font, const QStringList& column, const QRectF& firstCell)
 {
     // A device of our own that records where ink goes (the layout check) is told nothing of a

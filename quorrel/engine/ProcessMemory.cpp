@@ -8,9 +8,9 @@ namespace quorrel {
 
 // Measured over 100,000 customers: 10,000 envelopes were painted into a PDF in a tenth to a
 // fifth less time with the heap's top kept, and the preview's peak was some 5 MB lower with
-// large blocks and the layout threads' memory given back. A
-// threshold set by hand stops the allocator from adapting it to large blocks, which makes
-// reading and sorting the customers slower: it is set once the report is open.
+// large blocks and the layout threads' memory given back. A threshold set by hand stops the
+// allocator from adapting it to large blocks, which makes reading and sorting the customers
+// slower: the preview sets it once the report is open.
 void ProcessMemory::keepHeapTop()
 {
 #ifdef __GLIBC__

@@ -12,8 +12,10 @@ public:
     /// which frees and takes back the same blocks for every page, does not have the system
     /// clear them again each time.
     static void keepHeapTop();
-    /// For the preview, set once its report is open: large blocks (pictures of pages) come
-    /// straight from the system and go back when freed, and what opening freed is given back.
+    /// For the preview, set once its report is open: large blocks come straight from the
+    /// system and go back when freed, and what opening freed is given back. (Its tiles are
+    /// mapped from the system by the page view itself: measured, this setting alone left
+    /// some 10 MB of them held.)
     static void returnLargeBlocks();
     /// Gives what every thread has freed back to the system: a thread's pool keeps it
     /// otherwise, for that thread alone, after a run of pages has been painted there.
