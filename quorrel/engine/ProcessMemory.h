@@ -7,10 +7,10 @@ namespace quorrel {
 class ProcessMemory
 {
 public:
-    /// For a whole job written page after page (quorrel-render), set before it starts: freed
-    /// memory at the top of the heap is kept up to a few megabytes, so that the PDF writer,
-    /// which frees and takes back the same blocks for every page, does not have the system
-    /// clear them again each time.
+    /// For a whole job written page after page (quorrel-render), set before it starts: blocks
+    /// up to 32 MB come from the heap, and freed memory at its top is kept, so that the PDF
+    /// writer, which frees and takes back the same blocks for every page, does not have the
+    /// system clear them again each time.
     static void keepHeapTop();
     /// For the preview, set once its report is open: large blocks come straight from the
     /// system and go back when freed, and what opening freed is given back. (Its tiles are
