@@ -31,6 +31,14 @@ void ProcessMemory::returnLargeBlocks()
 #endif
 }
 
+ProcessMemory::WholeJob::~WholeJob()
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 128 << 10); // the allocator's own
+#endif
+    returnLargeBlocks();
+}
+
 void ProcessMemory::giveBackFreed()
 {
 #ifdef __GLIBC__

@@ -20,6 +20,18 @@ public:
     /// Gives what every thread has freed back to the system: a thread's pool keeps it
     /// otherwise, for that thread alone, after a run of pages has been painted there.
     static void giveBackFreed();
+
+    /// While one lives, a whole job printed or exported from the preview has the heap kept as
+    /// keepHeapTop() keeps it; when it ends, large blocks are returned again and what the job
+    /// freed is given back.
+    class WholeJob
+    {
+    public:
+        WholeJob() { keepHeapTop(); }
+        ~WholeJob();
+        WholeJob(const WholeJob&) = delete;
+        WholeJob& operator=(const WholeJob&) = delete;
+    };
 };
 
 } // namespace quorrel

@@ -1,6 +1,7 @@
 #include "quorrel/preview/PreviewExport.h"
 
 #include "quorrel/engine/PdfExport.h"
+#include "quorrel/engine/ProcessMemory.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@ bool PreviewExport::writePdf(const Report& report, const QString& fileName, cons
 {
     // The engine's writer also mends the PDF's character map, so exported Chinese text can be
     // searched and copied.
+    const ProcessMemory::WholeJob memory;
     PdfExportOptions options;
     options.progress = progress;
     options.finishing = finishing;

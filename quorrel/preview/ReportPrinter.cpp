@@ -1,5 +1,6 @@
 #include "quorrel/preview/ReportPrinter.h"
 
+#include "quorrel/engine/ProcessMemory.h"
 #include "quorrel/preview/PrinterPaper.h"
 
 #include <QPainter>
@@ -47,6 +48,7 @@ QList<int> ReportPrinter::pagesToPrint(const QPrinter& printer, int pageCount, i
 bool ReportPrinter::print(const Report& report, QPrinter& printer, const QList<int>& pages,
                           const PaintOptions& options, const PageProgress& progress)
 {
+    const ProcessMemory::WholeJob memory;
     QList<int> all;
     // Where the printer makes its copies itself, it is told their number; otherwise we repeat.
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());

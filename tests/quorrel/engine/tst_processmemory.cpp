@@ -2,9 +2,8 @@
 
 #include <QtTest>
 
-#include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -15,46 +14,55 @@ using quorrel::ProcessMemory;
 
 namespace {
 
-volatile char sink; // keeps the compiler from leaving out an allocation that is never read
-
-char* take(std::size_t size)
-{
-    auto* block = static_cast<char*>(std::malloc(size));
-    block[0] = 1;
-    block[size - 1] = 2;
-    sink = char(block[0] + block[size - 1]);
-    return block;
-}
-
 #ifdef __GLIBC__
-/// How much of the process's memory the allocator holds as blocks mapped from the system.
-std::size_t mappedBytes()
+constexpr qint64 kPageBuffer = 16 << 20; ///< what the PDF writer takes and frees for every page
+
+/// The process's resident memory in bytes.
+qint64 residentBytes()
 {
-    return mallinfo2().hblkhd;
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
-/// How far the heap's top falls when count blocks of size are freed, the last taken first (and
-/// then, when given, afterwards is called). The blocks are too large for the allocator's
-/// per-thread cache, which would keep them from the top.
-std::intptr_t heapTopFallAfterFreeing(int count, std::size_t size, void (*afterwards)() = nullptr)
+/// How much of the resident memory a block of size, written all over, gives back when it is
+/// freed (and afterwards is called, when given).
+qint64 releasedOnFreeing(qint64 size, void (*afterwards)() = nullptr)
 {
-    std::vector<char*> blocks;
-    for (int i = 0; i < count; ++i)
-        blocks.push_back(take(size));
-    const auto top = reinterpret_cast<std::intptr_t>(sbrk(0));
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-        std::free(*it);
+    void* block = std::malloc(std::size_t(size));
+    std::memset(block, 1, std::size_t(size));
+    asm volatile("" : : "r"(block) : "memory"); // as if read: the compiler may not leave it out
+    const qint64 held = residentBytes();
+    std::free(block);
     if (afterwards)
         afterwards();
-    return top - reinterpret_cast<std::intptr_t>(sbrk(0));
+    return held - residentBytes();
+}
+
+bool kept(qint64 size)
+{
+    return releasedOnFreeing(size) < size / 10;
+}
+
+bool givenBack(qint64 size, void (*afterwards)() = nullptr)
+{
+    return releasedOnFreeing(size, afterwards) > size * 9 / 10;
+}
+
+/// The allocator's own threshold for giving the heap's top back.
+void defaultTrimThreshold()
+{
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
 }
 #endif
 
 } // namespace
 
-/// The allocator settings the previewer and quorrel-render make take effect: they are the C
-/// library's, and a setting that is never made fails silently. The tests run in this order,
-/// each in the state the one before left: a setting is process-wide and stays.
+/// The allocator settings the previewer and quorrel-render make take effect, seen in the
+/// process's resident memory: they are the C library's, and a setting that is never made fails
+/// silently. The tests run in this order, each in the state the one before left: a setting is
+/// process-wide and stays.
 class tst_ProcessMemory : public QObject
 {
     Q_OBJECT
@@ -70,40 +78,41 @@ private slots:
     }
 
 #ifdef __GLIBC__
-    void largeBlocksComeFromTheSystemOnceReturned()
+    void largeBlocksGoBackOnceReturned()
     {
         // A process that keeps large blocks in its heap, as the allocator may learn to.
         mallopt(M_MMAP_THRESHOLD, 64 << 20);
-        std::size_t mapped = mappedBytes();
-        std::free(take(2 << 20));
-        QCOMPARE(mappedBytes(), mapped);
-
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        QVERIFY(kept(4 << 20));
         ProcessMemory::returnLargeBlocks();
-        // Larger than all the heap has free, so that it cannot come from there.
-        const std::size_t size = mallinfo2().fordblks + (2 << 20);
-        mapped = mappedBytes();
-        char* block = take(size);
-        QCOMPARE_GE(mappedBytes(), mapped + size);
-        std::free(block);
+        QVERIFY(givenBack(4 << 20));
+        defaultTrimThreshold();
     }
 
     void heapTopIsKeptPageAfterPage()
     {
+        QVERIFY(givenBack(kPageBuffer));
         ProcessMemory::keepHeapTop();
-        // As large as the buffer the PDF writer takes and frees for every page: from the heap,
-        // and kept there when freed.
-        const std::size_t mapped = mappedBytes();
-        char* buffer = take(16 << 20);
-        QCOMPARE(mappedBytes(), mapped);
-        const auto top = sbrk(0);
-        std::free(buffer);
-        QCOMPARE(sbrk(0), top);
+        QVERIFY(kept(kPageBuffer));
     }
 
     void freedMemoryIsGivenBack()
     {
-        QCOMPARE(heapTopFallAfterFreeing(32, 64 << 10), 0); // kept, as the test before left it
-        QVERIFY(heapTopFallAfterFreeing(32, 64 << 10, &ProcessMemory::giveBackFreed) > 0);
+        QVERIFY(givenBack(kPageBuffer, &ProcessMemory::giveBackFreed));
+    }
+
+    void wholeJobKeepsTheHeapUntilItEnds()
+    {
+        ProcessMemory::returnLargeBlocks(); // as the preview has it
+        defaultTrimThreshold();
+        QVERIFY(givenBack(kPageBuffer));
+        const qint64 before = residentBytes();
+        {
+            const ProcessMemory::WholeJob job;
+            QVERIFY(kept(kPageBuffer));
+        }
+        QCOMPARE_LT(residentBytes() - before, kPageBuffer / 10);
+        QVERIFY(givenBack(kPageBuffer));
     }
 #endif
 };
