@@ -9,6 +9,7 @@
 #include <QUtf8StringView>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -64,11 +65,9 @@ QString ExchangeRows::value(int row, int column) const
     return QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[cell] - begin));
 }
 
-ExchangeReader::ExchangeReader(const QString& path) : m_path(path)
+ExchangeReader::ExchangeReader(const QString& path) : m_path(path), m_nativePath(QFile::encodeName(path))
 {
-    const QFileInfo file(path);
-    m_modified = file.lastModified();
-    m_size = file.size();
+    m_stamp = stamp();
     // SQLite would wait on a pipe for ever: only a regular file is opened.
     if (const QString refused = InputFile::refusal(path); !refused.isEmpty())
         throw Error(QStringLiteral("%1: the data file %2").arg(shownPath(path), refused));
@@ -109,7 +108,8 @@ QByteArray ExchangeReader::readOnlyName()
     // mode makes its -wal and -shm files and cannot remove them again.
     // The program writes the file whole, after emptying it, and heeds no reader's lock: locking
     // would only cost every read its system calls. A file written again meanwhile is caught by
-    // its time and size, before and after every read of rows (checkUnchanged).
+    // its time and size after every read of rows, and before any failure to read is reported
+    // (checkUnchanged).
     if (!isWalMode(m_path))
         return uriOf(m_path, "?immutable=1");
     const QString wal = m_path + QStringLiteral("-wal");
@@ -325,7 +325,6 @@ ExchangeRows ExchangeReader::readRows(const QList<int>& fieldPositions) const
 {
     ExchangeRows rows;
     rows.m_columnCount = int(fieldPositions.size());
-    checkUnchanged();
     Statement statement(prepare(selectSql(fieldPositions, "ORDER BY rowid")));
     reserveFor(rows);
     int step;
@@ -345,7 +344,6 @@ ExchangeRows ExchangeReader::readRowsAfter(const QList<int>& fieldPositions, qin
 {
     ExchangeRows rows;
     rows.m_columnCount = int(fieldPositions.size());
-    checkUnchanged();
     Statement statement(prepare(selectSql(fieldPositions, "WHERE rowid > ? ORDER BY rowid LIMIT ?")));
     sqlite3_bind_int64(statement.get(), 1, afterRowid);
     sqlite3_bind_int(statement.get(), 2, std::max(0, limit));
@@ -364,7 +362,6 @@ ExchangeRows ExchangeReader::readRowsAfter(const QList<int>& fieldPositions, qin
 ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
                                           const std::vector<qint64>& rowids) const
 {
-    checkUnchanged();
     ExchangeRows rows;
     rows.m_columnCount = int(fieldPositions.size());
     Statement statement(prepare(selectSql(fieldPositions, "WHERE rowid = ?")));
@@ -374,9 +371,10 @@ ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
         const int step = sqlite3_step(statement.get());
         if (step == SQLITE_ROW)
             appendRow(statement.get(), fieldPositions, rows);
-        else if (step == SQLITE_DONE)
+        else if (step == SQLITE_DONE) {
+            checkUnchanged();
             fail(QStringLiteral("was changed while it was being read: row %1 is gone").arg(rowid));
-        else
+        } else
             failReading();
     }
     checkUnchanged();
@@ -386,16 +384,25 @@ ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
 
 void ExchangeReader::failReading() const
 {
+    checkUnchanged(); // a file written again meanwhile may well read as damaged
     fail(QStringLiteral("is damaged: its rows cannot be read (%1)")
              .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+ExchangeReader::Stamp ExchangeReader::stamp() const
+{
+    // A plain stat: it runs for every page printed.
+    struct stat status = {};
+    if (::stat(m_nativePath.constData(), &status) != 0)
+        return {};
+    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 void ExchangeReader::checkUnchanged() const
 {
     // The program writes the file again in place for its next print: rows read from it now
     // would not belong with those read before.
-    const QFileInfo now(m_path);
-    if (now.lastModified() != m_modified || now.size() != m_size)
+    if (stamp() != m_stamp)
         fail(QStringLiteral("was written again while it was being read; open the preview again"));
 }
 

@@ -3,7 +3,7 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/ExchangeFormat.h"
 
-#include <QDateTime>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -98,14 +98,23 @@ private:
     /// Words the rows' warning and keeps their values that are not UTF-8 for warning().
     void noteNotUtf8(ExchangeRows& rows) const;
     QString notUtf8Warning(int count, const Cell& first) const;
+    /// The file's size and the time it was last written, in nanoseconds; -1 when it is gone.
+    struct Stamp
+    {
+        qint64 size = -1;
+        qint64 modified = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const;
+    /// Fails when the file was written again since it was opened.
     void checkUnchanged() const;
 
     QString m_path;
     std::unique_ptr<QTemporaryDir> m_walCopy; ///< a WAL file's private copy, when one is read
     sqlite3* m_db = nullptr;
     QList<FieldInfo> m_fields;
-    QDateTime m_modified; ///< of the file when opened
-    qint64 m_size = 0;
+    QByteArray m_nativePath;
+    Stamp m_stamp; ///< of the file when opened
     mutable std::mutex m_notUtf8Mutex;
     mutable std::set<Cell> m_notUtf8; ///< every value read so far that is not UTF-8
 };
