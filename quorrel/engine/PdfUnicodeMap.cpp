@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -394,7 +395,8 @@ std::optional<Xref> findXref(QIODevice& in)
 
 /// Copies in to out block by block, putting the edits in as it goes (in the order of their
 /// positions), and remembers how far each edit moved what follows it, for the
-/// cross-reference table. The memory it takes grows by two numbers an edit.
+/// cross-reference table. The memory it takes grows by two numbers an edit, in blocks: a
+/// vector would hold its old copy and one twice as large while it grows.
 class EditingCopy
 {
 public:
@@ -457,7 +459,7 @@ private:
     qint64 m_at = 0;
     qint64 m_told = 0;
     qint64 m_shift = 0;
-    std::vector<Shift> m_shifts;
+    std::deque<Shift> m_shifts;
 };
 
 } // namespace
