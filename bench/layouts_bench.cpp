@@ -215,9 +215,13 @@ int runRenderTask(const QCommandLineParser& parser)
     return 0;
 }
 
-/// The bare QPdfWriter program, a process of its own: its seconds and peak memory.
-int runBarePdfTask(int argc, char** argv)
+/// The bare QPdfWriter program, a process of its own: its seconds and peak memory. As a plain
+/// program would run, or with quorrel-render's allocator settings, which tells what the page
+/// loop and the mending cost beyond the writer's own work.
+int barePdfTask(int argc, char** argv, bool keepHeapTop)
 {
+    if (keepHeapTop)
+        quorrel::ProcessMemory::keepHeapTop();
     QGuiApplication app(argc, argv);
     const QCommandLineParser& parser = BenchMain::parse(app);
     const double before = double(ProcessUsage::resident());
@@ -230,6 +234,16 @@ int runBarePdfTask(int argc, char** argv)
                       {QStringLiteral("peak_over_mb"), (double(ProcessUsage::peakResident()) - before) / 1e6},
                       {QStringLiteral("pages"), pages}});
     return 0;
+}
+
+int runBarePdfTask(int argc, char** argv)
+{
+    return barePdfTask(argc, argv, false);
+}
+
+int runBarePdfHeapKeptTask(int argc, char** argv)
+{
+    return barePdfTask(argc, argv, true);
 }
 
 /// Printing to the print queue --queue as the preview prints, a process of its own: every page,
@@ -380,6 +394,7 @@ void measurePdfJobs(const QList<int>& layouts, const QString& queue, const QTemp
         const Figures all = job(QStringLiteral("render"));
         const double size = double(QFileInfo(pdf).size());
         const Figures bare = job(QStringLiteral("bare-pdf"));
+        const Figures bareKept = job(QStringLiteral("bare-pdf-heap-kept"));
         const double ratio = all.value(QStringLiteral("seconds")) / bare.value(QStringLiteral("seconds"));
         const double growth = all.value(QStringLiteral("peak_mb")) / some.value(QStringLiteral("peak_mb"));
         line(QStringLiteral("  Kovrin%1: %2 pages, %3 (%4 MB); bare QPdfWriter %5; ratio %6  %7")
@@ -398,6 +413,12 @@ void measurePdfJobs(const QList<int>& layouts, const QString& queue, const QTemp
                  .arg(tenth)
                  .arg(bare.value(QStringLiteral("peak_mb")), 0, 'f', 1)
                  .arg(BenchReport::ratio(growth), BenchReport::goal(growth, kFlatMemoryGoal)));
+        line(QStringLiteral(
+                 "    bare program with quorrel-render's allocator settings: %1; quorrel-render / that %2"
+                 " (what the page loop and the mending add to the writer's own work)")
+                 .arg(BenchReport::seconds(bareKept.value(QStringLiteral("seconds"))),
+                      BenchReport::ratio(all.value(QStringLiteral("seconds")) /
+                                         bareKept.value(QStringLiteral("seconds")))));
         if (queue.isEmpty())
             continue;
         const Figures printedSome =
@@ -477,6 +498,7 @@ int main(int argc, char* argv[])
          .run = runBenchmarks,
          .ownApplicationTasks = {{QStringLiteral("click"), runClickTask},
                                  {QStringLiteral("bare-pdf"), runBarePdfTask},
+                                 {QStringLiteral("bare-pdf-heap-kept"), runBarePdfHeapKeptTask},
                                  {QStringLiteral("print"), runPrintTask}},
          .makeApplication = [](int& count, char** arguments) -> std::unique_ptr<QCoreApplication> {
              if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
