@@ -295,8 +295,10 @@ QList<int> layoutsOf(const QCommandLineParser& parser)
     return layouts;
 }
 
-/// Times a bare insert of every customer row, as the window saves them; the median in seconds.
-double bareInsertSeconds(const BenchSettings& settings, int repeat, const QString& scratch)
+/// Every customer row, read once for the bare inserts; the database is closed again, as the
+/// program run for each click opens it with the embedded engine, which one process holds at a
+/// time.
+BareRows customerRows(const BenchSettings& settings)
 {
     dbx::SqlConnection connection(QStringLiteral("SQLConnection1"));
     BenchSettings::configure(connection, settings.settingsDir());
@@ -304,21 +306,18 @@ double bareInsertSeconds(const BenchSettings& settings, int repeat, const QStrin
     CustomerList customerList(&connection);
     ds::ClientDataSet* list = customerList.dataSet();
     list->open();
-    const BareRows rows = bareRowsOf(*list);
-    QList<double> inserts;
-    for (int i = 0; i < repeat; ++i)
-        inserts << bareInsert(rows, scratch);
+    BareRows rows = bareRowsOf(*list);
     list->close();
     connection.close();
-    return BenchReport::median(inserts);
+    return rows;
 }
 
 void measureClicks(const QCommandLineParser& parser, const QList<int>& layouts, BenchSettings& settings,
                    const QTemporaryDir& scratch)
 {
     const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
-    const double insert =
-        bareInsertSeconds(settings, repeat, scratch.filePath(QStringLiteral("bare.sqlite")));
+    const BareRows customers = customerRows(settings);
+    const QString bare = scratch.filePath(QStringLiteral("bare.sqlite"));
     if (!settings.registerPerUser())
         throw kovrin::Exception(settings.error());
     QProcessEnvironment environment;
@@ -327,41 +326,42 @@ void measureClicks(const QCommandLineParser& parser, const QList<int>& layouts, 
 
     line(
         QStringLiteral("The whole click: \"全部\", a layout, the press on \"列印\" to the first page painted "
-                       "in the preview; median of %1 runs")
+                       "in the preview; %1 runs, each beside its own anchor (a bare insert of every "
+                       "customer row, reading and sorting the list the click wrote), medians")
             .arg(repeat));
-    line(QStringLiteral("  bare insert of every customer row (the anchor's first part): %1")
-             .arg(BenchReport::seconds(insert)));
     for (const int layout : layouts) {
-        QList<double> clicks;
+        const QString data = programFolder() + QStringLiteral("temp.cds");
+        const PlainAnchor::Plan plan = PlainAnchor::planFor(layoutPath(layout));
+        // Each click runs between the parts of its anchor, so that a machine whose speed
+        // drifts over the minutes of a run moves both alike.
+        QList<double> clicks, inserts, reads, anchoredClicks;
         double rows = 0;
         for (int i = 0; i < repeat; ++i) {
+            inserts << bareInsert(customers, bare);
             const Figures run = ChildRun::run({QStringLiteral("--task"), QStringLiteral("click"),
                                                QStringLiteral("--layout"), QString::number(layout)},
                                               environment);
             clicks << run.value(QStringLiteral("click"));
             rows = run.value(QStringLiteral("rows"));
-        }
-        // The anchor's second part, over the files the click wrote.
-        const QString data = programFolder() + QStringLiteral("temp.cds");
-        const PlainAnchor::Plan plan = PlainAnchor::planFor(layoutPath(layout));
-        QList<double> reads;
-        for (int i = 0; i < 3; ++i)
             reads << PlainAnchor::readAndSort(data, plan);
+        }
         const auto report = quorrel::Report::open(
             {layoutPath(layout), data, programFolder() + QStringLiteral("temp2.cds"), {}});
         const double paint = pagePaintMs(*report) / 1000;
-        const double click = BenchReport::median(clicks);
-        const double anchor = insert + BenchReport::median(reads) + paint;
-        const double ratio = click / anchor;
-        line(QStringLiteral(
-                 "  Kovrin%1 (%2, %3 customers, %4 pages): click %5; anchor: insert + read and sort %6"
-                 " + one page %7 = %8; ratio %9  %10")
+        for (int i = 0; i < repeat; ++i)
+            anchoredClicks << clicks[i] / (inserts[i] + reads[i] + paint);
+        const double ratio = BenchReport::median(anchoredClicks);
+        const double insert = BenchReport::median(inserts);
+        const double read = BenchReport::median(reads);
+        line(QStringLiteral("  Kovrin%1 (%2, %3 customers, %4 pages): click %5; anchor: insert %6 + read and "
+                            "sort %7 + one page %8 = %9; ratio %10  %11")
                  .arg(layout)
                  .arg(report->title())
                  .arg(rows)
                  .arg(report->pageCount())
-                 .arg(BenchReport::seconds(click), BenchReport::seconds(BenchReport::median(reads)),
-                      BenchReport::seconds(paint), BenchReport::seconds(anchor), BenchReport::ratio(ratio),
+                 .arg(BenchReport::seconds(BenchReport::median(clicks)), BenchReport::seconds(insert),
+                      BenchReport::seconds(read), BenchReport::seconds(paint),
+                      BenchReport::seconds(insert + read + paint), BenchReport::ratio(ratio),
                       BenchReport::goal(ratio, kClickGoal)));
     }
 }
