@@ -341,7 +341,9 @@ void TemplateReport::scan(Bound& bound, SortKeys& keys) const
     // The keys' values a block of rows at a time: only the keys stay.
     ValueContext context;
     context.store = &bound.store;
-    context.count = int(std::min<qint64>(m_customerFile->rowCount(), std::numeric_limits<int>::max()));
+    // Counting the rows reads the whole file once more: only a key that shows the count needs it.
+    if (std::any_of(sort.cbegin(), sort.cend(), [](const SortKey& key) { return key.key.usesCount(); }))
+        context.count = int(std::min<qint64>(m_customerFile->rowCount(), std::numeric_limits<int>::max()));
     context.date = m_sources.date;
     std::vector<KeyTexts> values(sort.size());
     for (qint64 after = 0;;) {

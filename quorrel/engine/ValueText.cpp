@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 namespace quorrel {
@@ -406,12 +407,14 @@ QString evaluateNode(const Node& node, const ValueContext& context, bool* omitte
     return value;
 }
 
-bool nodeUsesCustomer(const Node& node)
+/// Whether node or any node within it is of one of kinds.
+bool nodeUses(const Node& node, std::initializer_list<Node::Kind> kinds)
 {
-    if (node.kind == Node::Kind::Customer || node.kind == Node::Kind::Seq)
+    if (std::find(kinds.begin(), kinds.end(), node.kind) != kinds.end())
         return true;
-    return std::any_of(node.args.cbegin(), node.args.cend(), nodeUsesCustomer) ||
-           std::any_of(node.defaultValue.cbegin(), node.defaultValue.cend(), nodeUsesCustomer);
+    const auto within = [kinds](const Node& inner) { return nodeUses(inner, kinds); };
+    return std::any_of(node.args.cbegin(), node.args.cend(), within) ||
+           std::any_of(node.defaultValue.cbegin(), node.defaultValue.cend(), within);
 }
 
 } // namespace
@@ -491,13 +494,22 @@ bool ValueText::isEmpty() const
     return m_segments.empty();
 }
 
+bool ValueText::anyField(bool (*test)(const Node& field)) const
+{
+    return std::any_of(m_segments.cbegin(), m_segments.cend(),
+                       [test](const Segment& segment) { return segment.node && test(*segment.node); });
+}
+
 bool ValueText::usesCustomer() const
 {
-    for (const Segment& segment : m_segments) {
-        if (segment.node && nodeUsesCustomer(*segment.node))
-            return true;
-    }
-    return false;
+    return anyField([](const Node& field) {
+        return nodeUses(field, {Node::Kind::Customer, Node::Kind::Seq});
+    });
+}
+
+bool ValueText::usesCount() const
+{
+    return anyField([](const Node& field) { return nodeUses(field, {Node::Kind::Count}); });
 }
 
 QString leadingPostcode(const QString& address)

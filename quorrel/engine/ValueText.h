@@ -66,11 +66,15 @@ public:
     bool isEmpty() const;
     /// Whether the text refers to the customer at all (an empty row shows none of it).
     bool usesCustomer() const;
+    /// Whether the text shows the number of records (${count}).
+    bool usesCount() const;
 
     struct Node;
 
 private:
     struct Segment;
+    /// Whether test holds for the field of any segment.
+    bool anyField(bool (*test)(const Node& field)) const;
     std::vector<Segment> m_segments;
 };
 

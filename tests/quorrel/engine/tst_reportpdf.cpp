@@ -200,6 +200,29 @@ private slots:
         QCOMPARE(printed, wanted);
     }
 
+    void sortKeyShowingTheCountHasIt()
+    {
+        // Customers without a code sort as if their code were the number of customers (5).
+        QList<QStringList> customers;
+        const QStringList codes{QStringLiteral("7"), QString(), QStringLiteral("3"), QString(),
+                                QStringLiteral("1")};
+        for (int i = 0; i < codes.size(); ++i)
+            customers << QStringList{QStringLiteral("C%1").arg(i + 1), s("客戶"), QString(), codes[i]};
+        auto report = open(QStringLiteral(R"json({"kind": "page", "page": {"width": 100, "height": 50},
+            "sort": [{"key": "${first(customer.MAIL_NUM, count)}", "numeric": true}, {"key": "${customer.CUST_ID}"}],
+            "elements": [{"kind": "text", "x": 10, "y": 10, "width": 80, "height": 10,
+                          "text": "${customer.CUST_ID}"}]})json"),
+                           customers);
+        QVERIFY(report);
+        const PdfText pdf = render(*report);
+        QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
+        QStringList printed;
+        for (int page = 0; page < pdf.pageCount; ++page)
+            printed << pdf.pageText(page);
+        QCOMPARE(printed, (QStringList{QStringLiteral("C5"), QStringLiteral("C3"), QStringLiteral("C2"),
+                                       QStringLiteral("C4"), QStringLiteral("C1")}));
+    }
+
     void longListSortsAsTheCollatorCompares_data()
     {
         QTest::addColumn<int>("count");
