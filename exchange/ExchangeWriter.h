@@ -34,7 +34,7 @@ struct FieldDescription
 ///     writer.commit();
 ///
 /// Failures throw Error naming the file; a writer dropped before commit() leaves
-/// the file without rows.
+/// the file without rows. A writer is used by one thread at a time.
 class ExchangeWriter
 {
 public:
