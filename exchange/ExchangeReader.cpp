@@ -374,8 +374,9 @@ ExchangeRows ExchangeReader::readRowsById(const QList<int>& fieldPositions,
         else if (step == SQLITE_DONE) {
             checkUnchanged();
             fail(QStringLiteral("was changed while it was being read: row %1 is gone").arg(rowid));
-        } else
+        } else {
             failReading();
+        }
     }
     checkUnchanged();
     noteNotUtf8(rows);

@@ -56,7 +56,7 @@ ExchangeWriter::ExchangeWriter(const QString& path) : m_path(path)
     }
     ::close(fd);
     // One thread writes through the connection: without SQLite's own lock around every value
-    // bound, saving 100,000 customers takes a quarter less time.
+    // bound, saving 100,000 customers takes a tenth less time.
     if (sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();

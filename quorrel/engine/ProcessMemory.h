@@ -14,8 +14,8 @@ public:
     static void keepHeapTop();
     /// For the preview, set once its report is open: large blocks come straight from the
     /// system and go back when freed, and what opening freed is given back. (Its tiles are
-    /// mapped from the system by the page view itself: measured, this setting alone left
-    /// some 10 MB of them held.)
+    /// mapped from the system by the page view itself: measured, with this setting alone the
+    /// preview's peak was 1 to 4 MB higher.)
     static void returnLargeBlocks();
     /// Gives what every thread has freed back to the system: a thread's pool keeps it
     /// otherwise, for that thread alone, after a run of pages has been painted there.
