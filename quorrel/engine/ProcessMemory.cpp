@@ -27,16 +27,9 @@ void ProcessMemory::returnLargeBlocks()
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10); // the allocator's own, which a whole job raises
     malloc_trim(0);
 #endif
-}
-
-ProcessMemory::WholeJob::~WholeJob()
-{
-#ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, 128 << 10); // the allocator's own
-#endif
-    returnLargeBlocks();
 }
 
 void ProcessMemory::giveBackFreed()

@@ -13,7 +13,8 @@ public:
     /// system clear them again each time.
     static void keepHeapTop();
     /// For the preview, set once its report is open: large blocks come straight from the
-    /// system and go back when freed, and what opening freed is given back. (Its tiles are
+    /// system and go back when freed, the heap's top is given back as it frees, and what opening
+    /// freed is given back. (Its tiles are
     /// mapped from the system by the page view itself: measured, with this setting alone the
     /// preview's peak was 1 to 4 MB higher.)
     static void returnLargeBlocks();
@@ -28,7 +29,7 @@ public:
     {
     public:
         WholeJob() { keepHeapTop(); }
-        ~WholeJob();
+        ~WholeJob() { returnLargeBlocks(); }
         WholeJob(const WholeJob&) = delete;
         WholeJob& operator=(const WholeJob&) = delete;
     };

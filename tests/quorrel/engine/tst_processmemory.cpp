@@ -49,12 +49,6 @@ bool givenBack(qint64 size, void (*afterwards)() = nullptr)
 {
     return releasedOnFreeing(size, afterwards) > size * 9 / 10;
 }
-
-/// The allocator's own threshold for giving the heap's top back.
-void defaultTrimThreshold()
-{
-    mallopt(M_TRIM_THRESHOLD, 128 << 10);
-}
 #endif
 
 } // namespace
@@ -86,7 +80,6 @@ private slots:
         QVERIFY(kept(4 << 20));
         ProcessMemory::returnLargeBlocks();
         QVERIFY(givenBack(4 << 20));
-        defaultTrimThreshold();
     }
 
     void heapTopIsKeptPageAfterPage()
@@ -104,7 +97,6 @@ private slots:
     void wholeJobKeepsTheHeapUntilItEnds()
     {
         ProcessMemory::returnLargeBlocks(); // as the preview has it
-        defaultTrimThreshold();
         QVERIFY(givenBack(kPageBuffer));
         const qint64 before = residentBytes();
         {
